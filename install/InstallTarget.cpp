@@ -1,0 +1,103 @@
+#include "install/InstallTarget.h"
+
+#include "core/Paths.h"
+#include "install/InstallWorker.h"
+#include "install/LauncherFiles.h"
+#include "platform/SaveFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace install {
+namespace {
+
+const QString kSettingsName = QStringLiteral("QMXLauncher.conf");
+const QString kSessionName = QStringLiteral("Session.conf");
+
+// The subfolders the launcher's files lie in.
+QSet<QString> launcherFolderNames()
+{
+    QSet<QString> names;
+    for (const QString& file : launcherFileNames()) {
+        if (file.contains(QLatin1Char('/')))
+            names.insert(file.section(QLatin1Char('/'), 0, 0));
+    }
+    return names;
+}
+
+// The names an installation holds at its top level: the launcher's files
+// (or the subfolders they lie in) and its working data.
+QSet<QString> installationNames()
+{
+    QSet<QString> names = {QStringLiteral("Game"),    QStringLiteral("Update"), QStringLiteral("UpdateTemp"),
+                           QStringLiteral("log.txt"), kSessionName,             kSettingsName};
+    for (const QString& file : launcherFileNames())
+        names.insert(file.section(QLatin1Char('/'), 0, 0));
+    return names;
+}
+
+// What the launcher leaves in a folder without an installation: the
+// settings put there beforehand, and what an uninstall or a failed install
+// keeps (the session state, the emptied subfolders of its files).
+bool isLeftover(const QDir& folder, const QString& entry)
+{
+    const QFileInfo info(folder.filePath(entry));
+    if (entry == kSettingsName || entry == kSessionName)
+        return info.isFile() && !info.isSymLink();
+    return launcherFolderNames().contains(entry) && info.isDir() && !info.isSymLink()
+        && QDir(info.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+QString nearestExistingFolder(const QString& path)
+{
+    if (!isUsableInstallPath(path))
+        return QString();
+    QFileInfo info(QDir::fromNativeSeparators(path));
+    while (!info.exists() && !info.isSymLink() && !info.isRoot()) {
+        const QFileInfo parent(info.absolutePath());
+        if (parent.absoluteFilePath() == info.absoluteFilePath())
+            return QString();
+        info = parent;
+    }
+    return info.isDir() ? info.absoluteFilePath() : QString();
+}
+
+bool holdsLauncher(const QString& folder)
+{
+    return QFileInfo(joinPath(folder, launcherExeName())).isFile();
+}
+
+TargetFolder examineTargetFolder(const QString& path)
+{
+    const QString existing = nearestExistingFolder(path);
+    if (existing.isEmpty())
+        return TargetFolder::NotAFolder;
+    // A folder still to be made holds nothing.
+    const QFileInfo info(QDir::fromNativeSeparators(path));
+    if (!info.exists())
+        return TargetFolder::Usable;
+
+    const QDir folder(existing);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (!holdsLauncher(existing)) {
+        for (const QString& entry : entries) {
+            const QString target = platform::temporaryFileTarget(entry);
+            if (!isLeftover(folder, entry) && target != kSettingsName && target != kSessionName)
+                return TargetFolder::Occupied;
+        }
+        return TargetFolder::Usable;
+    }
+    // An installation: its files, and what writes of them that were cut off
+    // left beside them.
+    const QSet<QString> own = installationNames();
+    for (const QString& entry : entries) {
+        if (!own.contains(entry) && !own.contains(platform::temporaryFileTarget(entry)))
+            return TargetFolder::Occupied;
+    }
+    return TargetFolder::Usable;
+}
+
+} // namespace install
