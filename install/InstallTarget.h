@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace install {
@@ -13,8 +14,9 @@ enum class TargetFolder {
     // "QMXLauncher.conf" put there beforehand (or its unreadable copies that
     // loading kept aside) or what an uninstall leaves (the session state
     // "Session.conf", the emptied subfolders of the launcher's files), or
-    // holds an installation of this launcher (its executable) and nothing
-    // but its files.
+    // holds an installation of this launcher (its executable or its record
+    // of installed files) and nothing but its files, those of the releases
+    // the record names among them.
     Usable,
     // Not an absolute path, or the path or the nearest existing folder
     // above it is not a folder.
@@ -32,5 +34,18 @@ QString nearestExistingFolder(const QString& path);
 
 // Whether a folder holds an installed launcher: its executable.
 bool holdsLauncher(const QString& folder);
+
+// An installation path as the installer examines and records it: "/"
+// separators, no "." or ".." components, no doubled or trailing "/". A
+// ".." through a folder that does not exist ("~/Games/new/..") would
+// otherwise name a new folder to the examination and the folder above it
+// to the file system.
+QString cleanInstallPath(const QString& path);
+
+// The subfolders the launcher's files of this release lie in.
+QSet<QString> launcherFolderNames();
+// Whether a top-level name in an installation is its working data or the
+// installer's own records rather than a launcher file.
+bool isWorkingDataName(const QString& name);
 
 } // namespace install
