@@ -1,10 +1,12 @@
 #include "update/AutoUpdate.h"
 
 #include "core/Log.h"
+#include "core/ProductInfo.h"
 #include "core/TR.h"
 #include "core/Tasks.h"
 #include "net/HttpConnection.h"
 #include "update/Cleanup.h"
+#include "update/LauncherHandOverMark.h"
 
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -130,6 +132,9 @@ void AutoUpdate::runTask(bool full, const QList<QUrl>& manifestUrls)
 
 int AutoUpdate::runUpdate(const QList<QUrl>& manifestUrls)
 {
+    // Whatever the manifest says now: a launcher that has the version a
+    // hand-over promised no longer needs the mark that kept it from looping.
+    LauncherHandOverMark::dropIfReached(g_launcherProduct.version);
     UpdateInfo manifest;
     const int result = downloadUpdateInfo(manifestUrls, manifest);
     if (result != UpdateDone)

@@ -11,7 +11,6 @@
 #include "core/Paths.h"
 #include "core/ProcessUtils.h"
 #include "core/ProductInfo.h"
-#include "platform/FileIdentity.h"
 #include "update/DownloadContent.h"
 #include "update/LauncherHandOverMark.h"
 #include "update/SelectContents.h"
@@ -37,11 +36,10 @@ int AutoUpdate::updateLauncher(const ProductUpdateInfo& launcher)
                       + QStringLiteral(" running: ") + g_launcherProduct.version.toString());
         return ErrUpdateContentNotFound;
     }
-    // A hand-over to this version has replaced this launcher, and it is
+    // A hand-over to this content has put its launcher in place, and it is
     // still older: another one would bring the same (LauncherHandOverMark).
     LauncherHandOverMark mark;
-    const QString executable = platform::fileIdentity(LauncherHandOverMark::executablePath());
-    if (LauncherHandOverMark::read(mark) && mark.promised == content.versionTo() && mark.executable != executable) {
+    if (LauncherHandOverMark::read(mark) && mark.handedOver(content, LauncherHandOverMark::executablePath())) {
         log->critical(QStringLiteral("Launcher update did not bring the promised version: ") + content.name()
                       + QStringLiteral(" promised: ") + content.versionTo().toString() + QStringLiteral(" running: ")
                       + g_launcherProduct.version.toString());
@@ -64,7 +62,8 @@ int AutoUpdate::updateLauncher(const ProductUpdateInfo& launcher)
     }
     log->debug(QStringLiteral("Launcher update unpacked: ") + content.name() + QStringLiteral(" to ") + unpackDir);
 
-    const QString program = QDir::toNativeSeparators(joinPath(unpackDir, g_launcherProduct.exeName));
+    const QString unpackedExecutable = joinPath(unpackDir, g_launcherProduct.exeName);
+    const QString program = QDir::toNativeSeparators(unpackedExecutable);
     const QStringList arguments = {
         QStringLiteral("--update"), QStringLiteral("--path"), appFilePath(),
         QStringLiteral("--pid"),    QString::number(currentProcessId()),
@@ -72,7 +71,8 @@ int AutoUpdate::updateLauncher(const ProductUpdateInfo& launcher)
     const QString commandLine = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
     log->debug(QStringLiteral("Starting updater: ") + commandLine);
     mark.promised = content.versionTo();
-    mark.executable = executable;
+    mark.content = content.id();
+    mark.launcher = LauncherHandOverMark::executableDigest(unpackedExecutable);
     if (!mark.write())
         return ErrUpdateFailedToStart;
     if (!startDetachedQuoted(program, arguments)) {

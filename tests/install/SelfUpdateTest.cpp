@@ -149,8 +149,8 @@ TEST_F(SelfUpdateTest, ReplacesTheLauncherInTheInstallationThePathNames)
         // The old launcher has already quit, the usual case: nothing to wait
         // for, and no failure. The lines go to the installation's log.
         EXPECT_EQ(runSelfUpdate(withPath(c.path, withPid(endedProcessId()))), 0);
-        // Another file at the executable's path, which the starting side's
-        // hand-over mark tells from the one it handed over from.
+        // Another file at the executable's path: the copy never writes into
+        // the file the old launcher ran from.
         EXPECT_NE(platform::fileIdentity(target() + "/QMXLauncher.exe"), executable);
         const QStringList lines = logOf(target());
         EXPECT_EQ(lines.filter("Wait for PID").size(), 1) << lines.join('\n').toStdString();
