@@ -181,9 +181,14 @@ int DestinationWriter::openFolder(const QStringList& parts, QString& reason)
         }
         if (next < 0) {
             const int error = errno;
-            reason = (error == ELOOP || error == ENOTDIR)
-                ? QStringLiteral("not a folder (a link is never followed): ") + walked
-                : QStringLiteral("cannot create the folder ") + walked + QStringLiteral(": ") + errorText(error);
+            struct stat info;
+            if (error != ELOOP && error != ENOTDIR)
+                reason = QStringLiteral("cannot create the folder ") + walked + QStringLiteral(": ") + errorText(error);
+            else if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+                reason = QStringLiteral("not a folder (a link is never followed): ") + walked
+                    + QStringLiteral(" is a link");
+            else
+                reason = QStringLiteral("not a folder: ") + walked + QStringLiteral(" is a file");
             ::close(fd);
             return -1;
         }

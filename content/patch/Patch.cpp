@@ -132,9 +132,19 @@ bool Patch::resolve(const QList<PatchContent>& contents, const QString& gameDir,
         Entry entry{content, QString(), QString(), QString(), QString()};
         const QString path = content.path();
         if (!safeJoinPath(QString(), path, entry.relativePath) || !safeJoinPath(gameDir, path, entry.gameFile)
-            || !safeJoinPath(m_patchDir, path, entry.patchFile) || !safeJoinPath(workDir, path, entry.workFile)
-            || !foldersAreReal(gameDir, path) || !foldersAreReal(workDir, path)) {
+            || !safeJoinPath(m_patchDir, path, entry.patchFile) || !safeJoinPath(workDir, path, entry.workFile)) {
             Log::instance()->critical(QStringLiteral("patch apply invalid path: ") + path);
+            return false;
+        }
+        // The player who put a link in the game folder (a folder moved to
+        // another disk) must learn which one to undo.
+        const QString gameLink = linkOnTheWay(gameDir, path);
+        const QString workLink = linkOnTheWay(workDir, path);
+        if (!gameLink.isEmpty() || !workLink.isEmpty()) {
+            const QString where = gameLink.isEmpty() ? workLink + QStringLiteral(" in the work folder")
+                                                     : gameLink + QStringLiteral(" in the game folder");
+            Log::instance()->critical(QStringLiteral("patch apply invalid path: ") + path + QStringLiteral(" (") + where
+                                      + QStringLiteral(" is a link, which is never followed)"));
             return false;
         }
         entries.append(entry);

@@ -184,6 +184,13 @@ TEST_F(Unpack, FailuresReportFalseAndLeaveNoPartialFile)
         {"a folder where a file goes",
          [&] { QDir().mkpath(path("dest/second.txt/inside")); return stored; },
          "cannot replace second.txt", {"first.txt", "second.txt", "second.txt/inside"}},
+        {"a file where a folder goes",
+         [&] {
+             writeFile(path("nested/sub/x.txt"), "x");
+             writeFile(path("dest/sub"), "mine");
+             return pack(path("nested"), path("nested.7z"));
+         },
+         "not a folder: sub is a file", {"sub"}},
         // Files may grow to 5500 bytes: the first takes 5000, the second 6000.
         {"the disk full at the second file", [&] { return stored; }, "cannot write second.txt: File too large",
          {"first.txt"}, 5500},
@@ -342,14 +349,14 @@ TEST_F(Unpack, PathsLeavingTheDestinationAreRefused)
              sevenZip({"a", path("l4.7z"), "lnk/x"}, path("l4b"));
              return path("l4.7z");
          },
-         "not a folder (a link is never followed): lnk"},
+         "not a folder (a link is never followed): lnk is a link"},
         {"a file below a link already in the destination",
          [&] {
              makeLink(outside, dest + "/lnk");
              writeFile(path("l5/lnk/x"), "through");
              return pack(path("l5"), path("l5.7z"));
          },
-         "not a folder (a link is never followed): lnk"},
+         "not a folder (a link is never followed): lnk is a link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

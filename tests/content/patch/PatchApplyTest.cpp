@@ -412,7 +412,7 @@ TEST(PatchApply, NeverActsThroughALink)
     const struct {
         const char* name;
         std::function<void(PatchSetup&, const QString& outside)> build;
-        const char* logLine; // followed by the entry's path
+        const char* logLine;
     } cases[] = {
         {"modified through a game folder link",
          [](PatchSetup& s, const QString& outside) {
@@ -421,27 +421,27 @@ TEST(PatchApply, NeverActsThroughALink)
              QDir(s.game + "/lnk").removeRecursively();
              QFile::link(outside, s.game + "/lnk");
          },
-         "patch apply invalid path: lnk/f.dat"},
+         "patch apply invalid path: lnk/f.dat (lnk in the game folder is a link, which is never followed)"},
         {"added through a game folder link",
          [](PatchSetup& s, const QString& outside) {
              s.add("lnk/g.dat", "planted");
              QFile::link(outside, s.game + "/lnk");
          },
-         "patch apply invalid path: lnk/g.dat"},
+         "patch apply invalid path: lnk/g.dat (lnk in the game folder is a link, which is never followed)"},
         {"removed through a folder link that points back up",
          [](PatchSetup& s, const QString&) {
              QDir().mkpath(s.game + "/a");
              QFile::link("../..", s.game + "/a/up");
              s.remove("a/up/outside/h.dat");
          },
-         "patch apply invalid path: a/up/outside/h.dat"},
+         "patch apply invalid path: a/up/outside/h.dat (a/up in the game folder is a link, which is never followed)"},
         {"modified through a work folder link",
          [](PatchSetup& s, const QString& outside) {
              s.modify("w/f.dat", "old", "new");
              QDir().mkpath(s.work);
              QFile::link(outside, s.work + "/w");
          },
-         "patch apply invalid path: w/f.dat"},
+         "patch apply invalid path: w/f.dat (w in the work folder is a link, which is never followed)"},
         {"an added link",
          [](PatchSetup& s, const QString&) {
              s.add("real.dat", "real");
