@@ -181,9 +181,14 @@ TEST_F(Unpack, FailuresReportFalseAndLeaveNoPartialFile)
          [&] { return pack(path("src"), path("enc.7z"), {"-pSecret"}); }, "encrypted item refused: first.txt", {}},
         {"encrypted names",
          [&] { return pack(path("src"), path("enc-names.7z"), {"-pSecret", "-mhe=on"}); }, "encrypted archive", {}},
+        // The line names what keeps the folder, for the player to move.
         {"a folder where a file goes",
-         [&] { QDir().mkpath(path("dest/second.txt/inside")); return stored; },
-         "cannot replace second.txt", {"first.txt", "second.txt", "second.txt/inside"}},
+         [&] { writeFile(path("dest/second.txt/inside/mine"), "mine"); return stored; },
+         "cannot replace second.txt: a folder stands there, holding second.txt/inside/mine",
+         {"first.txt", "second.txt", "second.txt/inside", "second.txt/inside/mine"}},
+        {"an empty folder where a file goes",
+         [&] { QDir().mkpath(path("dest/second.txt")); return stored; },
+         "cannot replace second.txt: an empty folder stands there", {"first.txt", "second.txt"}},
         {"a file where a folder goes",
          [&] {
              writeFile(path("nested/sub/x.txt"), "x");
