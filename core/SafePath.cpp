@@ -36,21 +36,26 @@ bool isPlainFileName(const QString& name)
 
 bool foldersAreReal(const QString& baseDir, const QString& relativePath)
 {
+    return linkOnTheWay(baseDir, relativePath).isEmpty();
+}
+
+QString linkOnTheWay(const QString& baseDir, const QString& relativePath)
+{
     QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parts.removeAll(QStringLiteral("."));
     if (!parts.isEmpty())
         parts.removeLast();
 
-    QString folder = baseDir;
+    QString walked;
     for (const QString& part : qAsConst(parts)) {
-        folder = joinPath(folder, part);
-        const QFileInfo info(folder);
+        walked = walked.isEmpty() ? part : walked + QLatin1Char('/') + part;
+        const QFileInfo info(joinPath(baseDir, walked));
         if (info.isSymLink())
-            return false;
+            return walked;
         if (!info.exists())
-            return true;
+            return QString();
     }
-    return true;
+    return QString();
 }
 
 QSet<QString> foldersOnTheWay(const QString& relativePath)

@@ -33,6 +33,10 @@ bool isPlainFileName(const QString& name);
 // are only acted on through real folders. Folders that do not exist yet count
 // as real: they will be made as such.
 bool foldersAreReal(const QString& baseDir, const QString& relativePath);
+// The first of those folders that is a symbolic link, relative to baseDir
+// ("data" for "data/a.bin" when "data" is a link), for the line that tells
+// the player which link is in the way; empty when every one is real.
+QString linkOnTheWay(const QString& baseDir, const QString& relativePath);
 
 // The folders on the way to the last component of a cleaned relative path
 // (one that safeJoinPath gives): "a" and "a/b" for "a/b/c".

@@ -158,9 +158,10 @@ int AutoUpdate::updateGame(const ProductUpdateInfo& game, const Version& install
             bool gameDiffers = false;
             code = installContents(contents, gameDiffers);
             // A game that is not what its patch expects (a mod, a damaged
-            // file, one the game rewrote) is repaired by the full package,
-            // when it reaches the published version; not when the list began
-            // with it already.
+            // file, one the game rewrote, an entry where the patch puts a
+            // file or a folder) is repaired by the full package, when it
+            // reaches the published version; not when the list began with it
+            // already.
             QList<UpdateContent> repair;
             if (gameDiffers && !contents.first().isFullPackage() && selectContents(Version(), game, repair)
                 && repair.last().versionTo() == game.version()) {
@@ -234,6 +235,7 @@ bool AutoUpdate::applyPatch(const UpdateContent& content, const QString& gameDir
     // The files it adds are on record before they are put in place, those
     // it removes leave the record once they are gone.
     InstalledFiles record = InstalledFiles::read();
+    patch.setInstalledEntries(record.files | record.folders);
     QStringList removed;
     for (const PatchContent& entry : patch.config().added())
         record.addFile(entry.path());

@@ -10,9 +10,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +115,51 @@ bool linkStaysInside(const QString& linkPath, const QString& target)
     return safeJoinPath(QString(), (folders + rest).join(QLatin1Char('/')), resolved);
 }
 
+// The first entry, by name and depth first, below the folder name in the
+// folder dirFd, as a path that starts with path (the folder's own); empty
+// when the folder holds nothing. Links are not entered.
+QString firstEntryBelow(int dirFd, const QByteArray& name, const QString& path)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return QString();
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        if (entryName != "." && entryName != "..")
+            names.append(entryName);
+    }
+    std::sort(names.begin(), names.end());
+    QString found;
+    if (!names.isEmpty()) {
+        found = path + QLatin1Char('/') + QFile::decodeName(names.first());
+        struct stat info;
+        if (::fstatat(::dirfd(dir), names.first().constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(info.st_mode)) {
+            const QString deeper = firstEntryBelow(::dirfd(dir), names.first(), found);
+            if (!deeper.isEmpty())
+                found = deeper;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Why a folder under name (in dirFd) cannot be replaced by a file, naming
+// what keeps it there, so that the player knows what to move.
+QString folderInTheWay(int dirFd, const QByteArray& name, const QString& path)
+{
+    const QString inside = firstEntryBelow(dirFd, name, path);
+    if (inside.isEmpty())
+        return QStringLiteral("an empty folder stands there");
+    return QStringLiteral("a folder stands there, holding ") + inside;
+}
+
 void closeFd(int& fd)
 {
     if (fd >= 0)
@@ -181,9 +228,14 @@ int DestinationWriter::openFolder(const QStringList& parts, QString& reason)
         }
         if (next < 0) {
             const int error = errno;
-            reason = (error == ELOOP || error == ENOTDIR)
-                ? QStringLiteral("not a folder (a link is never followed): ") + walked
-                : QStringLiteral("cannot create the folder ") + walked + QStringLiteral(": ") + errorText(error);
+            struct stat info;
+            if (error != ELOOP && error != ENOTDIR)
+                reason = QStringLiteral("cannot create the folder ") + walked + QStringLiteral(": ") + errorText(error);
+            else if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+                reason = QStringLiteral("not a folder (a link is never followed): ") + walked
+                    + QStringLiteral(" is a link");
+            else
+                reason = QStringLiteral("not a folder: ") + walked + QStringLiteral(" is a file");
             ::close(fd);
             return -1;
         }
@@ -369,8 +421,13 @@ HRESULT DestinationWriter::placeCurrent()
 
     // Replaces a file or a link under the name, never what a link points to;
     // a folder under the name makes this fail.
-    if (::renameat(m_parentFd, m_current.tempName.constData(), m_parentFd, m_current.name.constData()) != 0)
-        return fail(QStringLiteral("cannot replace ") + item.path + QStringLiteral(": ") + errorText(errno));
+    if (::renameat(m_parentFd, m_current.tempName.constData(), m_parentFd, m_current.name.constData()) != 0) {
+        const int error = errno;
+        if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
+            return fail(QStringLiteral("cannot replace ") + item.path + QStringLiteral(": ")
+                        + folderInTheWay(m_parentFd, m_current.name, item.path));
+        return fail(QStringLiteral("cannot replace ") + item.path + QStringLiteral(": ") + errorText(error));
+    }
     m_current.tempName.clear();
     return S_OK;
 }

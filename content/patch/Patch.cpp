@@ -46,6 +46,32 @@ qint64 declaredSize(const PatchContent& content)
     return qMax<qint64>(0, content.size());
 }
 
+// What keeps the folder at folder (relative to gameDir) once the patch's
+// removals are done: the first entry below it, by name and depth first, that
+// no removal takes; or the folder itself when no removal takes anything
+// below it, since a folder goes only with the removal of a file below it.
+// Empty when the removals take it.
+QString keeperOf(const QString& gameDir, const QString& folder, const QSet<QString>& removed)
+{
+    bool taken = false;
+    const QFileInfoList below = QDir(joinPath(gameDir, folder))
+                                    .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                       | QDir::NoDotAndDotDot,
+                                                   QDir::Name);
+    for (const QFileInfo& info : below) {
+        const QString path = folder + QLatin1Char('/') + info.fileName();
+        if (!info.isSymLink() && info.isDir()) {
+            const QString keeper = keeperOf(gameDir, path, removed);
+            if (!keeper.isEmpty())
+                return keeper;
+        } else if (!removed.contains(path)) {
+            return path;
+        }
+        taken = true;
+    }
+    return taken ? QString() : folder;
+}
+
 } // namespace
 
 Patch::Patch(IPatchProgress* listener) : m_listener(listener) {}
@@ -82,8 +108,17 @@ bool Patch::apply(const QString& gameDir, const QString& workDir)
     for (const Entry& entry : qAsConst(added))
         m_total = saturatedAdd(m_total, QFileInfo(entry.patchFile).size());
 
-    // So is every game file to rebuild: a game that is not the one the
-    // patch was made for is left as it is.
+    // So is the place of every addition, and every game file to rebuild: a
+    // game that is not the one the patch was made for is left as it is.
+    QSet<QString> removedPaths;
+    for (const Entry& entry : qAsConst(removed))
+        removedPaths.insert(entry.relativePath);
+    for (const Entry& entry : qAsConst(added)) {
+        if (!checkPlacement(gameDir, entry, removedPaths)) {
+            m_gameDiffers = true;
+            return false;
+        }
+    }
     QList<Entry> toRebuild;
     for (const Entry& entry : qAsConst(modified)) {
         bool upToDate = false;
@@ -132,14 +167,71 @@ bool Patch::resolve(const QList<PatchContent>& contents, const QString& gameDir,
         Entry entry{content, QString(), QString(), QString(), QString()};
         const QString path = content.path();
         if (!safeJoinPath(QString(), path, entry.relativePath) || !safeJoinPath(gameDir, path, entry.gameFile)
-            || !safeJoinPath(m_patchDir, path, entry.patchFile) || !safeJoinPath(workDir, path, entry.workFile)
-            || !foldersAreReal(gameDir, path) || !foldersAreReal(workDir, path)) {
+            || !safeJoinPath(m_patchDir, path, entry.patchFile) || !safeJoinPath(workDir, path, entry.workFile)) {
             Log::instance()->critical(QStringLiteral("patch apply invalid path: ") + path);
+            return false;
+        }
+        // The player who put a link in the game folder (a folder moved to
+        // another disk) must learn which one to undo.
+        const QString gameLink = linkOnTheWay(gameDir, path);
+        const QString workLink = linkOnTheWay(workDir, path);
+        if (!gameLink.isEmpty() || !workLink.isEmpty()) {
+            const QString where = gameLink.isEmpty() ? workLink + QStringLiteral(" in the work folder")
+                                                     : gameLink + QStringLiteral(" in the game folder");
+            Log::instance()->critical(QStringLiteral("patch apply invalid path: ") + path + QStringLiteral(" (") + where
+                                      + QStringLiteral(" is a link, which is never followed)"));
             return false;
         }
         entries.append(entry);
     }
     return true;
+}
+
+bool Patch::checkPlacement(const QString& gameDir, const Entry& entry, const QSet<QString>& removed) const
+{
+    const auto cannotPlace = [&](const QString& obstacle, const QString& how) {
+        Log::instance()->critical(QStringLiteral("patch apply cannot place: ") + entry.relativePath
+                                  + QStringLiteral(": ") + describeEntry(gameDir, obstacle) + how);
+        return false;
+    };
+
+    // Each folder on the way is a real one (resolve refused links), or
+    // nothing is there yet, or a file stands there that the patch removes
+    // first; another file stays.
+    const QStringList parts = entry.relativePath.split(QLatin1Char('/'));
+    QString walked;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        walked = i == 0 ? parts.at(0) : walked + QLatin1Char('/') + parts.at(i);
+        const QFileInfo info(joinPath(gameDir, walked));
+        if (info.isDir())
+            continue;
+        if (!info.exists() || removed.contains(walked))
+            return true; // the rest of the way is made as folders
+        return cannotPlace(walked, QStringLiteral(" stands where a folder must be"));
+    }
+
+    // A file or a link under the name is replaced; a folder must go with the
+    // removals.
+    const QFileInfo info(entry.gameFile);
+    if (info.isSymLink() || !info.isDir())
+        return true;
+    const QString keeper = keeperOf(gameDir, entry.relativePath, removed);
+    if (keeper.isEmpty())
+        return true;
+    if (keeper == entry.relativePath)
+        return cannotPlace(keeper, QStringLiteral(" stands where the file must be"));
+    return cannotPlace(keeper, QStringLiteral(" keeps a folder where the file must be"));
+}
+
+QString Patch::describeEntry(const QString& gameDir, const QString& relativePath) const
+{
+    const QFileInfo info(joinPath(gameDir, relativePath));
+    const QString kind = info.isSymLink() ? QStringLiteral("link")
+                         : info.isDir()   ? QStringLiteral("folder")
+                                          : QStringLiteral("file");
+    const QString owner = m_installed.contains(relativePath) ? QStringLiteral("the launcher's ")
+                                                             : QStringLiteral("the player's ");
+    return owner + kind + QLatin1Char(' ') + relativePath;
 }
 
 bool Patch::checkModified(const Entry& entry, bool& upToDate)

@@ -78,19 +78,20 @@ protected:
         publish({v100, v110, v120});
     }
 
-    // Offers the one content with this id, for the version it installs.
-    void offerOnly(const QString& id)
+    // Offers the contents with these ids, for the version they install.
+    void offerOnly(const QStringList& ids)
     {
         publish::Release release = m_release;
         release.contents.clear();
         for (const publish::PublishedContent& content : m_release.contents) {
-            if (content.id == id)
+            if (ids.contains(content.id))
                 release.contents.append(content);
         }
-        ASSERT_EQ(release.contents.size(), 1) << id.toStdString();
+        ASSERT_EQ(release.contents.size(), ids.size()) << ids.join(' ').toStdString();
         release.gameVersion = release.contents.first().versionTo;
         writeManifest(release.manifest());
     }
+    void offerOnly(const QString& id) { offerOnly(QStringList{id}); }
 
     void startOver()
     {
@@ -171,29 +172,107 @@ TEST_F(GameTreeTest, AFullPackageOverAGameOfAnOlderLauncherRemovesNothing)
     expectRecordIs(v120);
 }
 
-// What the player put where a release turns a folder into a file is never
-// removed: that release cannot be installed, and says so.
-TEST_F(GameTreeTest, APlayersFileInTheWayStaysAndTheInstallFails)
+// What the player put where a release needs an entry of the other kind,
+// and a link the player put in place of a folder, are never removed, changed
+// or written through: that release cannot be installed, and the job's last
+// line names the path and what stands in its way. A patch finds it before
+// it writes anything and leaves the job to the full package, as it does for
+// a changed file.
+TEST_F(GameTreeTest, APlayersEntryInTheWayStaysAndTheJobSaysWhy)
 {
+    const QString full = "qmx_full_1.2.0";
+    const QString patch = "qmx_patch_1.1.0_1.2.0";
+    const QString fileInTheWay = "patch apply cannot place: config: the player's file config/mine.cfg keeps a "
+                                 "folder where the file must be";
+    const QString folderInTheWay = "unpack failed: cannot replace config: a folder stands there, holding "
+                                   "config/mine.cfg: " + appDir() + "/Update/" + full + ".7z";
+    const QString outside = testsupport::rootDir() + "/other-disk/data";
     const struct {
         const char* what;
-        const char* content;
+        bool link; // "data" moved to another disk, a link in its place; else the player's file in "config"
+        QStringList offered;
         int result;
+        QStringList lines; // critical, in this order, the last one last
     } cases[] = {
-        {"by full package", "qmx_full_1.2.0", ErrUpdateFailedToUnpack},
-        {"by patch", "qmx_patch_1.1.0_1.2.0", ErrUpdateFailedToPatch},
+        {"a file in a folder that becomes a file, by full package", false, {full}, ErrUpdateFailedToUnpack,
+         {folderInTheWay}},
+        {"a file in a folder that becomes a file, by patch", false, {patch}, ErrUpdateFailedToPatch,
+         {fileInTheWay, "patch fail: " + patch}},
+        {"a file in a folder that becomes a file, by patch, a full package on offer", false, {patch, full},
+         ErrUpdateFailedToUnpack, {fileInTheWay, "patch fail: " + patch, folderInTheWay}},
+        {"a link in place of a folder, by full package", true, {full}, ErrUpdateFailedToUnpack,
+         {"unpack failed: not a folder (a link is never followed): data is a link: " + appDir() + "/Update/" + full
+          + ".7z"}},
+        {"a link in place of a folder, by patch", true, {patch}, ErrUpdateFailedToPatch,
+         {"patch apply invalid path: data/empty.dat (data in the game folder is a link, which is never followed)",
+          "patch fail: " + patch}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         startOver();
+        QDir(outside).removeRecursively();
         installByLauncher(v110);
         const PlayerFiles mine = {{"config/mine.cfg", "the player's"}};
-        addPlayerFiles(mine);
-        offerOnly(c.content);
-        EXPECT_EQ(runJob().result, c.result);
-        EXPECT_EQ(testsupport::readFile(gameDirPath() + "/config/mine.cfg"), mine.value("config/mine.cfg"));
+        if (c.link) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(outside).path()));
+            ASSERT_TRUE(QDir().rename(gameDirPath() + "/data", outside));
+            ASSERT_TRUE(QFile::link(outside, gameDirPath() + "/data"));
+        } else {
+            addPlayerFiles(mine);
+        }
+        const QMap<QString, QString> game = testsupport::describeTree(gameDirPath());
+        const QMap<QString, QString> moved = testsupport::describeTree(outside);
+        offerOnly(c.offered);
+        testsupport::clearLog();
+
+        const JobRecord job = runJob();
+        EXPECT_EQ(job.result, c.result);
+        EXPECT_TRUE(job.installed().isEmpty());
         EXPECT_EQ(installedGameVersion(), v110);
+        const QStringList critical = testsupport::criticalLogLines();
+        QStringList found;
+        for (const QString& line : critical) {
+            for (const QString& expected : c.lines) {
+                if (line.endsWith(expected))
+                    found << expected;
+            }
+        }
+        EXPECT_EQ(found, c.lines) << critical.join('\n').toStdString();
+        ASSERT_FALSE(critical.isEmpty());
+        EXPECT_TRUE(critical.last().endsWith(c.lines.last())) << critical.last().toStdString();
+        if (c.link) {
+            EXPECT_EQ(testsupport::describeTree(outside), moved);
+            EXPECT_TRUE(QFileInfo(gameDirPath() + "/data").isSymLink());
+        } else {
+            EXPECT_EQ(testsupport::readFile(gameDirPath() + "/config/mine.cfg"), mine.value("config/mine.cfg"));
+        }
+        // A patch stops before it writes anything.
+        if (c.offered == QStringList{patch}) {
+            EXPECT_EQ(testsupport::describeTree(gameDirPath()), game);
+        }
     }
+}
+
+// A folder of the launcher's that a patch cannot take away (an empty one: a
+// patch lists files only) where the next release has a file: the patch
+// writes nothing and names it, and the full package, which finds the folder
+// on record, installs the release.
+TEST_F(GameTreeTest, AFolderOfTheLaunchersThatAPatchCannotRemoveIsLeftToTheFullPackage)
+{
+    ASSERT_TRUE(QDir().mkpath(versionDir(v110) + "/cache"));
+    testsupport::writeFile(versionDir(v120) + "/cache", "a file in 1.2.0\n");
+    publish({v100, v110, v120});
+    installByLauncher(v110);
+    addPlayerFiles(kPlayerFiles);
+    offerOnly({"qmx_patch_1.1.0_1.2.0", "qmx_full_1.2.0"});
+    testsupport::clearLog();
+
+    const JobRecord job = runJob();
+    EXPECT_EQ(job.result, UpdateDone);
+    EXPECT_EQ(job.installed(), QStringList({"qmx/qmx_full_1.2.0"}));
+    expectGameIs(v120, true, kPlayerFiles);
+    EXPECT_TRUE(testsupport::logContains(
+        "patch apply cannot place: cache: the launcher's folder cache stands where the file must be"));
 }
 
 TEST_F(GameTreeTest, AGameThatDoesNotMatchItsPatchIsRepairedByTheFullPackage)

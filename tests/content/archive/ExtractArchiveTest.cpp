@@ -181,9 +181,21 @@ TEST_F(Unpack, FailuresReportFalseAndLeaveNoPartialFile)
          [&] { return pack(path("src"), path("enc.7z"), {"-pSecret"}); }, "encrypted item refused: first.txt", {}},
         {"encrypted names",
          [&] { return pack(path("src"), path("enc-names.7z"), {"-pSecret", "-mhe=on"}); }, "encrypted archive", {}},
+        // The line names what keeps the folder, for the player to move.
         {"a folder where a file goes",
-         [&] { QDir().mkpath(path("dest/second.txt/inside")); return stored; },
-         "cannot replace second.txt", {"first.txt", "second.txt", "second.txt/inside"}},
+         [&] { writeFile(path("dest/second.txt/inside/mine"), "mine"); return stored; },
+         "cannot replace second.txt: a folder stands there, holding second.txt/inside/mine",
+         {"first.txt", "second.txt", "second.txt/inside", "second.txt/inside/mine"}},
+        {"an empty folder where a file goes",
+         [&] { QDir().mkpath(path("dest/second.txt")); return stored; },
+         "cannot replace second.txt: an empty folder stands there", {"first.txt", "second.txt"}},
+        {"a file where a folder goes",
+         [&] {
+             writeFile(path("nested/sub/x.txt"), "x");
+             writeFile(path("dest/sub"), "mine");
+             return pack(path("nested"), path("nested.7z"));
+         },
+         "not a folder: sub is a file", {"sub"}},
         // Files may grow to 5500 bytes: the first takes 5000, the second 6000.
         {"the disk full at the second file", [&] { return stored; }, "cannot write second.txt: File too large",
          {"first.txt"}, 5500},
@@ -342,14 +354,14 @@ TEST_F(Unpack, PathsLeavingTheDestinationAreRefused)
              sevenZip({"a", path("l4.7z"), "lnk/x"}, path("l4b"));
              return path("l4.7z");
          },
-         "not a folder (a link is never followed): lnk"},
+         "not a folder (a link is never followed): lnk is a link"},
         {"a file below a link already in the destination",
          [&] {
              makeLink(outside, dest + "/lnk");
              writeFile(path("l5/lnk/x"), "through");
              return pack(path("l5"), path("l5.7z"));
          },
-         "not a folder (a link is never followed): lnk"},
+         "not a folder (a link is never followed): lnk is a link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

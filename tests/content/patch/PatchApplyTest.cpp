@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -331,14 +332,6 @@ TEST(PatchApply, RemovalsMakeRoomAndTakeTheFoldersTheyEmpty)
              s.remove("a/b/c.txt");
          },
          true, {{"a", "dir"}, {"a/mine.txt", "mine"}}},
-        {"the player's file in a folder that becomes a file",
-         [](PatchSetup& s) {
-             s.gameFile("data/a", "a");
-             s.gameFile("data/mine", "mine");
-             s.add("data", "a file now");
-             s.remove("data/a");
-         },
-         false, {{"data", "dir"}, {"data/mine", "mine"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,17 +384,76 @@ TEST(PatchApply, ADeltaStopsAtTheDeclaredSize)
     }
 }
 
-TEST(PatchApply, AnAddedFileThatCannotTakeItsPlaceFailsTheRun)
+// An addition whose place is kept once the removals are done (by the
+// player's entry, or by one the patch does not know of) is found before
+// anything is written, as a game file that differs is: the run fails with a
+// line that names the path and what stands in its way.
+TEST(PatchApply, AnAdditionThatCannotBePlacedWritesNothing)
 {
-    PatchSetup setup(testsupport::rootDir());
-    setup.add("data", "a file where the game has a folder");
-    setup.add("later.txt", "never moved");
-    setup.gameFile("data/keep.txt", "kept");
-    EXPECT_FALSE(setup.apply(nullptr));
-    EXPECT_TRUE(testsupport::logContains("patch apply failed to add file:  src: " + setup.patch
-                                         + "/data dst: " + setup.game + "/data"));
-    EXPECT_EQ(snapshot(setup.game), (QMap<QString, QByteArray>{{"data/keep.txt", "kept"}}));
-    EXPECT_TRUE(QFile::exists(setup.patch + "/later.txt"));
+    // The folder "data", whose file "a" the patch removes, becomes a file;
+    // stays puts what is left there.
+    const auto dataBecomesAFile = [](std::function<void(PatchSetup&)> stays) {
+        return [stays](PatchSetup& s) {
+            s.gameFile("data/a", "a");
+            stays(s);
+            s.add("data", "a file now");
+            s.remove("data/a");
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(PatchSetup&)> build;
+        QSet<QString> installed; // the launcher's entries of the game
+        const char* line; // after "patch apply cannot place: "
+    } cases[] = {
+        {"the player's file in a folder that becomes a file",
+         dataBecomesAFile([](PatchSetup& s) { s.gameFile("data/sub/mine", "mine"); }), {"data", "data/a"},
+         "data: the player's file data/sub/mine keeps a folder where the file must be"},
+        {"the player's empty folder in a folder that becomes a file",
+         dataBecomesAFile([](PatchSetup& s) { QDir().mkpath(s.game + "/data/empty"); }), {"data", "data/a"},
+         "data: the player's folder data/empty keeps a folder where the file must be"},
+        {"a file of the launcher's that the patch does not remove",
+         dataBecomesAFile([](PatchSetup& s) { s.gameFile("data/stale", "stale"); }), {"data", "data/a", "data/stale"},
+         "data: the launcher's file data/stale keeps a folder where the file must be"},
+        {"the player's folder where a file goes",
+         [](PatchSetup& s) {
+             QDir().mkpath(s.game + "/data");
+             s.add("data", "a file now");
+         },
+         {}, "data: the player's folder data stands where the file must be"},
+        {"the player's file where a folder goes",
+         [](PatchSetup& s) {
+             s.gameFile("maps/new", "mine");
+             s.add("maps/new/east.map", "east");
+         },
+         {"maps"}, "maps/new/east.map: the player's file maps/new stands where a folder must be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchSetup setup(testsupport::rootDir() + "/" + c.name);
+        // Entries that could be handled, before and after the blocked one.
+        setup.modify("exe", "old exe", "new exe");
+        setup.add("a-first.txt", "first");
+        setup.remove("obsolete.txt");
+        setup.gameFile("obsolete.txt", "obsolete");
+        c.build(setup);
+        setup.add("z-last.txt", "last");
+        setup.writeConfig();
+        const QMap<QString, QByteArray> before = entries(setup.game);
+        testsupport::clearLog();
+
+        Patch patch(nullptr);
+        patch.setInstalledEntries(c.installed);
+        ASSERT_TRUE(patch.load(setup.patch));
+        EXPECT_FALSE(patch.apply(setup.game, setup.work));
+        EXPECT_TRUE(patch.gameDiffers());
+        EXPECT_EQ(entries(setup.game), before);
+        EXPECT_TRUE(QFile::exists(setup.patch + "/a-first.txt"));
+        const QStringList critical = testsupport::criticalLogLines();
+        ASSERT_EQ(critical.size(), 1) << critical.join('\n').toStdString();
+        EXPECT_TRUE(critical.first().endsWith(QString("patch apply cannot place: ") + c.line))
+            << critical.first().toStdString();
+    }
 }
 
 // A link in the game or work directory may point anywhere (the player's,
@@ -412,7 +464,7 @@ TEST(PatchApply, NeverActsThroughALink)
     const struct {
         const char* name;
         std::function<void(PatchSetup&, const QString& outside)> build;
-        const char* logLine; // followed by the entry's path
+        const char* logLine;
     } cases[] = {
         {"modified through a game folder link",
          [](PatchSetup& s, const QString& outside) {
@@ -421,27 +473,27 @@ TEST(PatchApply, NeverActsThroughALink)
              QDir(s.game + "/lnk").removeRecursively();
              QFile::link(outside, s.game + "/lnk");
          },
-         "patch apply invalid path: lnk/f.dat"},
+         "patch apply invalid path: lnk/f.dat (lnk in the game folder is a link, which is never followed)"},
         {"added through a game folder link",
          [](PatchSetup& s, const QString& outside) {
              s.add("lnk/g.dat", "planted");
              QFile::link(outside, s.game + "/lnk");
          },
-         "patch apply invalid path: lnk/g.dat"},
+         "patch apply invalid path: lnk/g.dat (lnk in the game folder is a link, which is never followed)"},
         {"removed through a folder link that points back up",
          [](PatchSetup& s, const QString&) {
              QDir().mkpath(s.game + "/a");
              QFile::link("../..", s.game + "/a/up");
              s.remove("a/up/outside/h.dat");
          },
-         "patch apply invalid path: a/up/outside/h.dat"},
+         "patch apply invalid path: a/up/outside/h.dat (a/up in the game folder is a link, which is never followed)"},
         {"modified through a work folder link",
          [](PatchSetup& s, const QString& outside) {
              s.modify("w/f.dat", "old", "new");
              QDir().mkpath(s.work);
              QFile::link(outside, s.work + "/w");
          },
-         "patch apply invalid path: w/f.dat"},
+         "patch apply invalid path: w/f.dat (w in the work folder is a link, which is never followed)"},
         {"an added link",
          [](PatchSetup& s, const QString&) {
              s.add("real.dat", "real");
