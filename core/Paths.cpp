@@ -40,6 +40,31 @@ QString absoluteFilePath(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+QString resolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(absoluteFilePath(path)));
+    QString head = cleaned;
+    QString rest;
+    for (;;) {
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return rest.isEmpty() ? canonical : joinPath(canonical, rest);
+        const int slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || head == QLatin1String("/"))
+            return cleaned;
+        rest = joinPath(head.mid(slash + 1), rest);
+        head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+    }
+}
+
+bool isSameResolvedPath(const QString& a, const QString& b)
+{
+    const QString resolved = resolvedPath(a);
+    return !resolved.isEmpty() && resolved == resolvedPath(b);
+}
+
 QString appDirPath()
 {
     if (!g_testAppDir.isEmpty())

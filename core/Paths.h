@@ -37,6 +37,17 @@ QString specialFolderPath(SpecialFolder kind, bool create);
 // otherwise logs "makepath FAIL: " and the path as given.
 bool makePath(const QString& dir);
 
+// The absolute path with its links resolved as far as it exists: the
+// nearest entry of it that exists, canonical, then the rest as given, cleaned.
+// A folder that is gone (an installation removed, a disk not mounted) still
+// gets the form it had where what is above it is resolved. Empty for an
+// empty path.
+QString resolvedPath(const QString& path);
+// Whether two paths name the same entry once their links are resolved on
+// both sides: how an installation folder is recognised wherever a link may
+// lead to it ("~/Games" linked to another disk).
+bool isSameResolvedPath(const QString& a, const QString& b);
+
 // Joins two pieces with exactly one "/" between them (only one leading "/"
 // of the second piece is dropped); an empty piece gives the other unchanged.
 QString joinPath(const QString& a, const QString& b);

@@ -1,11 +1,11 @@
 #include "install/CreateShellLinkJob.h"
 
 #include "core/Log.h"
+#include "core/Paths.h"
 #include "install/InstallJournal.h"
 #include "install/LauncherFiles.h"
 #include "platform/ShellLink.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,8 +60,19 @@ void CreateShellLinkJob::commit()
 
 bool CreateShellLinkJob::startsTarget() const
 {
-    const QString started = platform::shellLinkTarget(m_linkPath);
-    return !started.isEmpty() && QDir::cleanPath(started) == QDir::cleanPath(m_target);
+    return starts(m_linkPath, m_target);
+}
+
+bool CreateShellLinkJob::starts(const QString& linkPath, const QString& target)
+{
+    // The shortcut names the launcher as the install was given its folder,
+    // which may be reached through a link; the uninstall runs with it resolved.
+    // The program itself is compared by name: a launcher that is a link
+    // elsewhere is still this folder's.
+    const QFileInfo started(platform::shellLinkTarget(linkPath));
+    const QFileInfo wanted(target);
+    return started.isAbsolute() && started.fileName() == wanted.fileName()
+        && isSameResolvedPath(started.path(), wanted.path());
 }
 
 InstallJobPtr makeShellLinkJob(const QString& target, const QString& linkPath, const QString& title)

@@ -21,6 +21,10 @@ public:
     const QString& target() const { return m_target; }
     const QString& linkPath() const { return m_linkPath; }
 
+    // Whether the shortcut at linkPath starts target, the two compared with
+    // their links resolved.
+    static bool starts(const QString& linkPath, const QString& target);
+
 private:
     bool startsTarget() const;
 

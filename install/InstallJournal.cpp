@@ -3,7 +3,10 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/ProductInfo.h"
+#include "install/CreateShellLinkJob.h"
+#include "install/InstallTarget.h"
 #include "install/InstalledFilesJob.h"
+#include "install/LauncherFiles.h"
 #include "install/WriteUninstallRegistry.h"
 #include "platform/FileLock.h"
 #include "platform/SaveFile.h"
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -105,12 +109,15 @@ QList<platform::RegistryValue> fromJson(const QJsonArray& array)
     return values;
 }
 
-// The journal as read back: its tag, the changes in the order they were
-// made, and whether the list had run. A line cut off by the crash is the
-// last one, and nothing was done after it was begun.
+// The journal as read back: its tag, the folder and the launcher files it
+// was written for (journals of earlier releases name neither), the changes
+// in the order they were made, and whether the list had run. A line cut off
+// by the crash is the last one, and nothing was done after it was begun.
 struct Journal
 {
     QString tag;
+    QString folder;
+    QStringList files;
     QList<QJsonObject> changes;
     bool committed = false;
 };
@@ -128,6 +135,9 @@ Journal parse(const QByteArray& bytes)
             journal.tag = record.value(QStringLiteral("tag")).toString();
             if (!platform::isKeepTag(journal.tag))
                 return Journal();
+            journal.folder = record.value(QStringLiteral("folder")).toString();
+            for (const QJsonValue& file : record.value(QStringLiteral("files")).toArray())
+                journal.files << file.toString();
         } else if (record.value(QStringLiteral("commit")).toBool()) {
             journal.committed = true;
         } else {
@@ -137,30 +147,74 @@ Journal parse(const QByteArray& bytes)
     return journal;
 }
 
-// The journal is the install's own, but a path in it is still checked: it
-// names a file in the folder, or a shortcut in one of the shortcut folders.
-bool mayTouch(const QString& folder, const QString& path)
+// The files in folder (resolved) that an install there makes or replaces:
+// the launcher files, the record of installed files, and the files of
+// earlier releases that the record names, now or as the install kept it.
+QSet<QString> launcherOwnFiles(const QString& folder, const Journal& journal)
 {
-    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
-        return false;
-    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    if (path.startsWith(inside) && path.size() > inside.size())
-        return true;
-    const QFileInfo info(path);
-    if (!info.fileName().endsWith(platform::shellLinkSuffix()))
-        return false;
-    for (const SpecialFolder kind : {SpecialFolder::StartMenu, SpecialFolder::QuickLaunch, SpecialFolder::Desktop}) {
-        if (QDir::cleanPath(specialFolderPath(kind, false)) == info.absolutePath())
-            return true;
+    const QString record = joinPath(folder, installedFilesRecordName());
+    QSet<QString> own = {installedFilesRecordName()};
+    for (const QString& name : launcherFileNames() + journal.files + readInstalledFiles(folder)
+             + readInstalledFiles(folder, platform::keptFilePath(record, journal.tag))) {
+        if (!isWorkingDataName(name.section(QLatin1Char('/'), 0, 0)))
+            own.insert(name);
     }
-    return false;
+    return own;
 }
 
-// Undoes the changes, newest first, or lets go of what they kept.
+// What a line of the journal may change. A journal can be a copy, a
+// leftover or anyone's, so a path in it counts only as one of the launcher's
+// own files in folder (resolved), reached without a link, or as a shortcut in
+// one of the shortcut folders; at is then the path to act on.
+enum class Change { Refused, File, Shortcut };
+
+Change classify(const QString& folder, const QSet<QString>& own, const QString& path, QString* at)
+{
+    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+        return Change::Refused;
+    const QFileInfo info(path);
+    // Through a link ("Game" on another disk) the path may lead out of the
+    // folder, or to another of its files.
+    const QString resolved = joinPath(resolvedPath(info.path()), info.fileName());
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (resolved.startsWith(inside) && own.contains(resolved.mid(inside.size()))) {
+        *at = resolved;
+        return Change::File;
+    }
+    if (!info.fileName().endsWith(platform::shellLinkSuffix()))
+        return Change::Refused;
+    for (const SpecialFolder kind : {SpecialFolder::StartMenu, SpecialFolder::QuickLaunch, SpecialFolder::Desktop}) {
+        if (isSameResolvedPath(info.path(), specialFolderPath(kind, false))) {
+            *at = path;
+            return Change::Shortcut;
+        }
+    }
+    return Change::Refused;
+}
+
+void logIgnored(const QString& what)
+{
+    Log::instance()->critical(QStringLiteral("Install journal: ignored a change that is not this installation's: ")
+                              + what);
+}
+
+// Undoes the changes, newest first, or lets go of what they kept: only
+// those of the launcher's own files in folder, of the shortcuts and the
+// uninstall entry as long as they start or describe this installation.
 void recover(const QString& folder, const Journal& journal)
 {
     if (journal.changes.isEmpty())
         return;
+    const QString resolved = resolvedPath(folder);
+    // A copy of the folder, or one moved: the journal's files and shortcuts
+    // are those of the installation it was written for.
+    if (!journal.folder.isEmpty() && !isSameResolvedPath(journal.folder, resolved)) {
+        Log::instance()->critical(QStringLiteral("Install journal: ignored a journal written for another folder: ")
+                                  + journal.folder + QStringLiteral(" in ") + folder);
+        return;
+    }
+    const QSet<QString> own = launcherOwnFiles(resolved, journal);
+    const QString launcher = joinPath(resolved, launcherExeName());
     bool whole = true;
     QStringList gone;
     const int count = journal.changes.size();
@@ -169,14 +223,21 @@ void recover(const QString& folder, const Journal& journal)
         const bool existed = change.value(QStringLiteral("existed")).toBool();
         if (change.contains(QStringLiteral("entry"))) {
             const QString key = change.value(QStringLiteral("entry")).toString();
-            if (journal.committed || key != WriteUninstallRegistry::keyPath(g_launcherProduct))
+            if (key != WriteUninstallRegistry::keyPath(g_launcherProduct)) {
+                logIgnored(key);
+                continue;
+            }
+            if (journal.committed)
                 continue;
             // Only while it still describes this folder: a later install
             // elsewhere may have written its own since.
             QList<platform::RegistryValue> current;
-            if (platform::readRegistryKey(key, &current) != platform::RegistrySuccess
-                || !WriteUninstallRegistry::describes(current, folder))
+            if (platform::readRegistryKey(key, &current) != platform::RegistrySuccess)
                 continue;
+            if (!WriteUninstallRegistry::describes(current, resolved)) {
+                logIgnored(key);
+                continue;
+            }
             const QList<platform::RegistryValue> previous =
                 fromJson(change.value(QStringLiteral("previous")).toArray());
             const long result =
@@ -184,14 +245,26 @@ void recover(const QString& folder, const Journal& journal)
             whole = whole && result == platform::RegistrySuccess;
             continue;
         }
-        const QString path = change.value(QStringLiteral("file")).toString();
-        if (!mayTouch(folder, path))
+        const QString named = change.value(QStringLiteral("file")).toString();
+        QString path;
+        const Change kind = classify(resolved, own, named, &path);
+        if (kind == Change::Refused) {
+            logIgnored(named);
             continue;
+        }
+        if (kind == Change::Shortcut && !CreateShellLinkJob::starts(path, launcher)) {
+            // The same name may now start another installation, which an
+            // install since has made; one that is gone needs nothing.
+            const QFileInfo info(path);
+            if (info.exists() || info.isSymLink())
+                logIgnored(named);
+            continue;
+        }
         if (journal.committed) {
             platform::removeKeptFile(path, journal.tag);
             const QFileInfo info(path);
-            if (!info.exists() && !info.isSymLink())
-                gone << QDir(folder).relativeFilePath(path);
+            if (kind == Change::File && !info.exists() && !info.isSymLink())
+                gone << QDir(resolved).relativeFilePath(path);
         } else if (existed) {
             if (!platform::restoreKeptFile(path, journal.tag)) {
                 Log::instance()->critical(QStringLiteral("Install journal: cannot put back ") + path + QStringLiteral(": ")
@@ -207,7 +280,7 @@ void recover(const QString& folder, const Journal& journal)
         platform::removeWriteLeftovers(path);
     }
     if (journal.committed)
-        removeEmptiedFolders(folder, gone);
+        removeEmptiedFolders(resolved, gone);
     Log::instance()->info((journal.committed ? QStringLiteral("Install journal: finished an install that was cut off: ")
                                              : QStringLiteral("Install journal: rolled back an install that was cut off: "))
                           + folder + (whole ? QString() : QStringLiteral(" (not all of it)")));
@@ -258,7 +331,12 @@ bool InstallJournal::begin()
 
     recover(m_folder, parse(readAll(m_fd)));
     m_tag = platform::newKeepTag();
-    const QByteArray header = QJsonDocument(QJsonObject{{QStringLiteral("tag"), m_tag}}).toJson(QJsonDocument::Compact);
+    // What the journal is about, so that a copy of it elsewhere is known as
+    // another folder's, and a launcher of another release knows the files.
+    const QJsonObject about{{QStringLiteral("tag"), m_tag},
+                            {QStringLiteral("folder"), resolvedPath(m_folder)},
+                            {QStringLiteral("files"), QJsonArray::fromStringList(launcherFileNames())}};
+    const QByteArray header = QJsonDocument(about).toJson(QJsonDocument::Compact);
     if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0
         || ::write(m_fd, header.constData(), size_t(header.size())) != header.size() || ::write(m_fd, "\n", 1) != 1
         || ::fsync(m_fd) != 0 || !syncFolder(m_folder)) {

@@ -26,6 +26,15 @@ namespace install {
 // The journal is locked while its install runs, so no other process rolls
 // back a live one, and a second install into the same folder waits for the
 // first to end.
+//
+// A journal found in a folder may be a copy's, a leftover of long ago or
+// anyone's. It names the folder it was written for (resolved) and the
+// launcher files of its release; one written for another folder is not acted
+// on. Of the others only the changes to the launcher's own files in the
+// folder (reached without a link, never below "Game", "Update" or
+// "UpdateTemp") are undone or finished, and those to the shortcuts and the
+// uninstall entry while they start or describe this installation; each
+// other change is left alone with one critical line.
 class InstallJournal
 {
 public:

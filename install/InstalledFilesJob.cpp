@@ -33,9 +33,9 @@ QString installedFilesRecordName()
     return QStringLiteral("QMXLauncher.files");
 }
 
-QStringList readInstalledFiles(const QString& folder)
+QStringList readInstalledFiles(const QString& folder, const QString& record)
 {
-    QFile file(joinPath(folder, installedFilesRecordName()));
+    QFile file(record.isEmpty() ? joinPath(folder, installedFilesRecordName()) : record);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRecordSize)
         return QStringList();
     QStringList names;

@@ -51,8 +51,9 @@ private:
 QString installedFilesRecordName();
 // The names in the record in folder that can name a file in it: relative
 // paths without "..", none of the installation's working data. Empty when
-// there is no record.
-QStringList readInstalledFiles(const QString& folder);
+// there is no record. With record given, the names in that file instead (a
+// copy of the record that an install kept aside).
+QStringList readInstalledFiles(const QString& folder, const QString& record = QString());
 // Removes the folders of the names below folder that are left empty,
 // deepest first; the subfolders of the launcher's current files stay, as
 // an uninstall leaves them.

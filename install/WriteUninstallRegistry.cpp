@@ -60,7 +60,9 @@ bool WriteUninstallRegistry::describes(const QList<platform::RegistryValue>& ent
         if (!icon.isEmpty())
             named = QFileInfo(icon).path();
     }
-    return !named.isEmpty() && QDir::cleanPath(named) == QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    // Either side may reach the folder through a link: the install records
+    // the path as chosen, stage 2 of the uninstall runs with it resolved.
+    return QDir::isAbsolutePath(named) && isSameResolvedPath(named, QDir::fromNativeSeparators(folder));
 }
 
 bool WriteUninstallRegistry::execute()

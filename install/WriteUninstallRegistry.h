@@ -26,7 +26,8 @@ public:
     // "Software\MIcrosoft\Windows\CurrentVersion\Uninstall\" and the appId.
     static QString keyPath(const ProductInfo& product);
     // Whether an entry names the installation in folder: its
-    // "InstallLocation", or else the folder of its "DisplayIcon".
+    // "InstallLocation", or else the folder of its "DisplayIcon", compared
+    // with their links resolved.
     static bool describes(const QList<platform::RegistryValue>& entry, const QString& folder);
 
 private:

@@ -146,4 +146,28 @@ TEST(Paths, NewTempFilePathAvoidsExistingNames)
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
+// "~/Games" linked to another disk: a folder below it is the same whether
+// named through the link or on the disk, also once it is gone.
+TEST(Paths, SamePathWithItsLinksResolved)
+{
+    const QString root = QFileInfo(testsupport::rootDir()).canonicalFilePath();
+    const QString disk = root + "/disk/Games";
+    ASSERT_TRUE(QDir().mkpath(disk + "/QMX_EN"));
+    ASSERT_TRUE(QFile::link(disk, root + "/Games"));
+    const struct {
+        QString a, b;
+        bool same;
+    } cases[] = {
+        {root + "/Games/QMX_EN", disk + "/QMX_EN", true},
+        {root + "/Games/./QMX_EN/", disk + "/QMX_EN", true},
+        {root + "/Games/Gone/QMX_EN", disk + "/Gone/QMX_EN", true},
+        {root + "/Games/QMX_EN", disk + "/Other", false},
+        {root + "/Games/QMX_EN", root + "/Games", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSameResolvedPath(c.a, c.b), c.same) << c.a.toStdString() << " and " << c.b.toStdString();
+    EXPECT_EQ(resolvedPath(root + "/Games/Gone/QMX_EN"), disk + "/Gone/QMX_EN");
+}
+
 } // namespace

@@ -4,8 +4,11 @@
 
 #include "core/Paths.h"
 #include "install/InstallJournal.h"
+#include "install/InstallWorker.h"
 #include "install/LauncherFiles.h"
 #include "platform/FileLock.h"
+#include "platform/SaveFile.h"
+#include "platform/ShellLink.h"
 #include "tests/install/InstallFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,7 +95,8 @@ protected:
 // when that install then fails itself; an install that succeeds leaves the
 // new one whole. On a file system without hard links the old files are
 // kept as copies; with locks as NFS takes them every lock is taken on a
-// descriptor opened for writing.
+// descriptor opened for writing. Installed below a folder that is a link,
+// the launcher started there sees its folder resolved, unlike the journal.
 TEST_F(InterruptedInstallTest, ACutOffReinstallIsRolledBackFirst)
 {
     const QStringList names = install::launcherFileNames();
@@ -105,17 +111,24 @@ TEST_F(InterruptedInstallTest, ACutOffReinstallIsRolledBackFirst)
         const char* what;
         const char* shim;
         bool thenStart; // the launcher starts there, instead of an install that fails
+        bool linked = false; // installed below a link to another folder
     } cases[] = {
         {"a local disk, then an install that fails", "", false},
         {"a local disk, then a start of the launcher there", "", true},
         {"no hard links, then an install that fails", "no-hard-links", false},
         {"no hard links, then a start of the launcher there", "no-hard-links", true},
         {"locks as NFS takes them, then an install that fails", "nfs-locks", false},
+        {"below a linked folder, then a start of the launcher there", "", true, true},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString into = testsupport::rootDir() + QString("/Games %1/QMX_EN").arg(++n);
+        if (c.linked) {
+            const QString disk = testsupport::rootDir() + QString("/Disk %1").arg(n);
+            ASSERT_TRUE(QDir().mkpath(disk));
+            ASSERT_TRUE(QFile::link(disk, QFileInfo(into).path()));
+        }
         publish("v1");
         ASSERT_EQ(install(into, c.shim), 0);
         const QMap<QString, QString> oldTree = testsupport::describeTree(into);
@@ -158,7 +171,7 @@ TEST_F(InterruptedInstallTest, ACutOffReinstallIsRolledBackFirst)
         publish("v2");
 
         if (c.thenStart) {
-            EXPECT_EQ(runProbe({"start", into}, c.shim), 0);
+            EXPECT_EQ(runProbe({"start", QFileInfo(into).canonicalFilePath()}, c.shim), 0);
         } else {
             // This install fails itself, near the end of the list.
             ASSERT_TRUE(QFile::remove(source() + "/" + names.at(names.size() - 3)));
@@ -250,6 +263,183 @@ TEST_F(InterruptedInstallTest, TheNextStartReadsTheJournal)
         QFile::remove(kept);
         QFile::remove(journal);
     }
+}
+
+// A self-update to a release whose list of launcher files differs is cut
+// off after copying a library this release does not have, and this
+// release's launcher starts next. The journal names the files of the
+// release that wrote it, so the library goes again; a journal of an earlier
+// release names none, and a file that no list knows stays, named in one
+// critical line.
+TEST_F(InterruptedInstallTest, TheJournalNamesTheFilesOfItsRelease)
+{
+    const QString folder = target();
+    const QString library = folder + "/libicuuc.so.74";
+    const QString journal = folder + "/" + install::InstallJournal::fileName();
+    const QByteArray change = "{\"existed\":false,\"file\":\"" + library.toUtf8() + "\"}\n";
+    const struct {
+        const char* what;
+        QByteArray header;
+        bool removed;
+    } cases[] = {
+        {"a journal that names its files",
+         "{\"files\":[\"libicuuc.so.74\",\"QMXLauncher.exe\"],\"folder\":\"" + folder.toUtf8()
+             + "\",\"tag\":\"Ab12Cd\"}\n",
+         true},
+        {"a journal of an earlier release", "{\"tag\":\"Ab12Cd\"}\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(library, "a library of the new release");
+        testsupport::writeFile(journal, c.header + change);
+        testsupport::clearLog();
+
+        install::finishInterruptedInstall(folder);
+        EXPECT_EQ(QFileInfo::exists(library), !c.removed);
+        EXPECT_EQ(testsupport::criticalLogLines().size(), c.removed ? 0 : 1);
+        EXPECT_EQ(testsupport::logContains("ignored a change that is not this installation's: " + library), !c.removed);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+}
+
+// A journal that this folder's install did not write: a copy's, one
+// unpacked with the folder, or anyone's. "Game" is a link to another disk,
+// and the lines name desktop entries of other programs, files below "Game"
+// and the player's settings. Whatever reads it (the next start, a
+// self-update, an install into the folder), nothing outside the launcher's
+// own files and this installation's shortcuts changes, and each line left
+// alone is named in one critical line. A journal written for another folder
+// is not acted on at all, not even on the launcher's files.
+TEST_F(InterruptedInstallTest, AJournalChangesOnlyThisInstallation)
+{
+    const QString folder = target();
+    const QString tag = "Ab12Cd";
+    const QString otherDisk = testsupport::rootDir() + "/Other disk";
+    const QString menuEntry = testsupport::homeDir() + "/" + kStartMenu + "/other-program.desktop";
+    const QString document = testsupport::homeDir() + "/" + kDesktop + "/report.desktop";
+    const QString settings = folder + "/QMXLauncher.conf";
+    const QString launcherFile = folder + "/" + install::launcherFileNames().first();
+    const QString keptLauncherFile = platform::keptFilePath(launcherFile, tag);
+    const QStringList foreign = {menuEntry, document, folder + "/Game/save.dat", folder + "/Game/options.ini",
+                                 settings};
+    const auto line = [](const QString& path, bool existed) {
+        return "{\"existed\":" + QByteArray(existed ? "true" : "false") + ",\"file\":\"" + path.toUtf8() + "\"}\n";
+    };
+    QByteArray lines = line(launcherFile, true);
+    for (const QString& path : foreign)
+        lines += line(path, path.endsWith(".ini"));
+    const auto install = [&] {
+        install::InstallOptions options;
+        options.m_createQuickLaunchItems = false;
+        options.m_path = folder;
+        install::InstallWorker worker(1, options);
+        bool succeeded = false;
+        QObject::connect(&worker, &install::InstallWorker::installFinished, [&succeeded](bool res) { succeeded = res; });
+        worker.start();
+        EXPECT_TRUE(worker.wait(60000));
+        return succeeded;
+    };
+    const struct {
+        const char* what;
+        QByteArray header;
+        std::function<void()> read;
+        bool anotherFolder;
+    } cases[] = {
+        {"a journal of an earlier release, read by the next start", "{\"tag\":\"" + tag.toUtf8() + "\"}\n",
+         [&] { install::finishInterruptedInstall(folder); }, false},
+        {"a journal naming this folder, read by a self-update",
+         "{\"folder\":\"" + folder.toUtf8() + "\",\"tag\":\"" + tag.toUtf8() + "\"}\n",
+         [&] { EXPECT_TRUE(install::installLauncherFiles(source(), folder)); }, false},
+        {"a journal of an earlier release, read by an install into the folder",
+         "{\"tag\":\"" + tag.toUtf8() + "\"}\n", [&] { EXPECT_TRUE(install()); }, false},
+        {"a copy's journal, read by the next start",
+         "{\"folder\":\"" + testsupport::rootDir().toUtf8() + "/Elsewhere/QMX_EN\",\"tag\":\"" + tag.toUtf8() + "\"}\n",
+         [&] { install::finishInterruptedInstall(folder); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(install());
+        testsupport::writeFile(otherDisk + "/save.dat", "a save");
+        testsupport::writeFile(otherDisk + "/options.ini", "the player's options");
+        testsupport::writeFile(platform::keptFilePath(otherDisk + "/options.ini", tag), "planted");
+        ASSERT_TRUE(QFile::link(otherDisk, folder + "/Game"));
+        testsupport::writeFile(settings, "{}");
+        testsupport::writeFile(menuEntry, "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n");
+        testsupport::writeFile(document, "[Desktop Entry]\nType=Link\nName=Report\nURL=file:///srv/report.odt\n");
+        testsupport::writeFile(keptLauncherFile, "an older launcher file");
+        testsupport::writeFile(folder + "/" + install::InstallJournal::fileName(), c.header + lines);
+        const QMap<QString, QString> home = testsupport::describeTree(testsupport::homeDir());
+        const QMap<QString, QString> disk = testsupport::describeTree(otherDisk);
+        testsupport::clearLog();
+
+        c.read();
+        EXPECT_EQ(testsupport::describeTree(testsupport::homeDir()), home);
+        EXPECT_EQ(testsupport::describeTree(otherDisk), disk);
+        EXPECT_EQ(testsupport::readFile(settings), "{}");
+        EXPECT_TRUE(QFileInfo(folder + "/Game").isSymLink());
+        EXPECT_EQ(platform::shellLinkTarget(linkPath(kDesktop)), folder + "/QMXLauncher.exe");
+        // The launcher's own file is put back, and the new one installed
+        // over it again where the reader installs.
+        EXPECT_EQ(QFileInfo::exists(keptLauncherFile), c.anotherFolder);
+        QStringList expected;
+        if (c.anotherFolder) {
+            EXPECT_EQ(testsupport::readFile(launcherFile), dummyContent(install::launcherFileNames().first()));
+            expected << "Install journal: ignored a journal written for another folder: " + testsupport::rootDir()
+                    + "/Elsewhere/QMX_EN in " + folder;
+        } else {
+            for (const QString& path : foreign)
+                expected << "Install journal: ignored a change that is not this installation's: " + path;
+        }
+        QStringList logged;
+        for (const QString& critical : testsupport::criticalLogLines())
+            logged << critical.mid(critical.indexOf("Install journal: "));
+        logged.sort();
+        expected.sort();
+        EXPECT_EQ(logged, expected);
+    }
+}
+
+// An install into one folder is cut off once its shortcuts are written
+// (the store of the uninstall entry is held meanwhile, so it waits there),
+// then an install into another folder completes, rewriting the same
+// shortcuts and the entry. The first folder's journal, read later, rolls
+// back that folder's files but leaves the shortcuts and the entry, which
+// now start and describe the other installation.
+TEST_F(InterruptedInstallTest, AStaleJournalLeavesALaterInstallsShortcuts)
+{
+    const QString first = testsupport::rootDir() + "/Games/First";
+    const QString second = testsupport::rootDir() + "/Games/Second";
+    const QString journal = first + "/" + install::InstallJournal::fileName();
+    {
+        const QString registry = testsupport::homeDir() + "/.config/QMXLauncher/registry";
+        ASSERT_TRUE(QDir().mkpath(registry));
+        const platform::FileLock store(registry + "/HKEY_CURRENT_USER.lock", 0);
+        ASSERT_TRUE(store.isLocked());
+        QProcess cutOff;
+        startProbe(cutOff, {"install", source(), first}, QString());
+        const auto shortcutsWritten = [&] {
+            return platform::shellLinkTarget(linkPath(kStartMenu)) == first + "/QMXLauncher.exe"
+                && platform::shellLinkTarget(linkPath(kDesktop)) == first + "/QMXLauncher.exe";
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!shortcutsWritten() && timer.elapsed() < 20000 && cutOff.state() == QProcess::Running)
+            QThread::msleep(5);
+        cutOff.kill();
+        ASSERT_TRUE(cutOff.waitForFinished(10000));
+        ASSERT_TRUE(shortcutsWritten());
+        ASSERT_FALSE(entryExists());
+        ASSERT_TRUE(QFileInfo::exists(journal));
+    }
+    ASSERT_EQ(install(second), 0);
+
+    EXPECT_EQ(runProbe({"start", first}), 0);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_FALSE(QFileInfo::exists(first + "/QMXLauncher.exe"));
+    for (const char* folder : {kStartMenu, kDesktop})
+        EXPECT_EQ(platform::shellLinkTarget(linkPath(folder)), second + "/QMXLauncher.exe") << folder;
+    EXPECT_EQ(storedEntry(), expectedEntry(second, second + "/QMXLauncher.exe"));
 }
 
 } // namespace

@@ -275,4 +275,60 @@ TEST_F(UninstallActionTest, StageTwoMakesNoFolderToLookIn)
         EXPECT_FALSE(QFileInfo::exists(testsupport::homeDir() + "/" + folder)) << folder;
 }
 
+// The launcher installed into a folder reached through a link ("~/Games"
+// linked to another disk, or the folder itself a link): the entry and the
+// shortcuts name it as it was chosen, while stage 1, started by the entry's
+// command, runs from the folder as the system resolves it and hands that
+// over. The uninstall still removes the entry and every shortcut.
+TEST_F(UninstallActionTest, AFolderReachedThroughALinkIsUninstalledWhole)
+{
+    const QString disk = testsupport::rootDir() + "/Other disk";
+    const struct {
+        const char* what;
+        QString link;   // made to point at linked
+        QString linked;
+        QString folder; // the folder chosen in the dialog
+    } cases[] = {
+        {"a parent folder that is a link", testsupport::rootDir() + "/Games", disk + "/Games",
+         testsupport::rootDir() + "/Games/QMX_EN"},
+        {"the folder itself a link", testsupport::rootDir() + "/QMX", disk + "/QMX_EN",
+         testsupport::rootDir() + "/QMX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(c.linked));
+        ASSERT_TRUE(QFile::link(c.linked, c.link));
+        InstallOptions options;
+        options.m_path = c.folder;
+        InstallWorker worker(1, options);
+        worker.start();
+        ASSERT_TRUE(worker.wait(60000));
+        ASSERT_EQ(storedEntry(), expectedEntry(c.folder, c.folder + "/QMXLauncher.exe"));
+
+        // What the launcher that the entry's command starts sees of itself.
+        const QString resolved = QFileInfo(c.folder).canonicalFilePath();
+        setAppDirPathForTests(resolved);
+        EXPECT_EQ(runUninstallAction({}), 0);
+        const QStringList made = entriesOf(tempFolder());
+        ASSERT_EQ(made.size(), 1);
+        const QString copy = tempFolder() + "/" + made[0];
+        const testsupport::StandInStart start = testsupport::waitForStandInStart(copy);
+        ASSERT_TRUE(start.started);
+        ASSERT_EQ(start.arguments.size(), 5);
+        EXPECT_EQ(start.arguments[2], resolved);
+
+        // Stage 1 is this process; it counts as ended.
+        setAppDirPathForTests(copy);
+        const QString path = start.arguments[2];
+        const int pid = endedProcessId();
+        EXPECT_EQ(runUninstallAction(handOver(&path, &pid)), 0);
+        EXPECT_FALSE(entryExists());
+        for (const char* folder : {kStartMenu, kQuickLaunch, kDesktop})
+            EXPECT_FALSE(QFileInfo::exists(linkPath(folder))) << folder;
+        EXPECT_FALSE(QFileInfo::exists(resolved + "/QMXLauncher.exe"));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        setAppDirPathForTests(source());
+    }
+}
+
 } // namespace
