@@ -13,10 +13,12 @@
 # which would end that).
 #
 # The executable in the folder is stripped, as it ships: its debug
-# information goes to "<folder>.debug/<executable>.debug" beside the folder,
-# which the executable names by a GNU debuglink (gdb -s <that file> -e
-# <executable>). A sanitizer build keeps it in place, so that its reports
-# name the launcher's own functions; that folder is never shipped.
+# information, in a build type that has any, goes to
+# "<folder>.debug/<executable>.debug" beside the folder, which the
+# executable names by a GNU debuglink (gdb -s <that file> -e <executable>);
+# see cmake/StripLauncher.cmake. A sanitizer build keeps it in place, so
+# that its reports name the launcher's own functions; that folder is never
+# shipped.
 include_guard(GLOBAL)
 include(${PROJECT_SOURCE_DIR}/install/LauncherFiles.cmake)
 
@@ -33,13 +35,15 @@ function(launcher_deploy target)
     if(NOT folder OR NOT name)
       message(FATAL_ERROR "launcher_deploy(${target}): the target needs RUNTIME_OUTPUT_DIRECTORY and OUTPUT_NAME")
     endif()
-    set(debug_file "${folder}.debug/${name}.debug")
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}.debug"
-      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug "$<TARGET_FILE:${target}>" "${debug_file}"
-      COMMAND ${CMAKE_OBJCOPY} --strip-all "--add-gnu-debuglink=${debug_file}" "$<TARGET_FILE:${target}>"
-      BYPRODUCTS "${debug_file}"
-      COMMENT "Stripping ${target}; its debug information goes beside the folder"
+      COMMAND ${CMAKE_COMMAND}
+        -DEXECUTABLE=$<TARGET_FILE:${target}>
+        -DDEBUG_FILE=${folder}.debug/${name}.debug
+        -DOBJCOPY=${CMAKE_OBJCOPY}
+        -DREADELF=${CMAKE_READELF}
+        -P ${PROJECT_SOURCE_DIR}/cmake/StripLauncher.cmake
+      BYPRODUCTS "${folder}.debug/${name}.debug"
+      COMMENT "Stripping ${target}; its debug information, if it has any, goes beside the folder"
       VERBATIM)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD

@@ -142,6 +142,11 @@ void InstallDialog::setRequiredSize(qint64 bytes)
     validatePath();
 }
 
+void InstallDialog::setLauncherSettings(const IProgramSettings* settings)
+{
+    m_launcherSettings = settings;
+}
+
 qint64 InstallDialog::neededSize() const
 {
     // The launcher's own files go into the folder too.
@@ -246,6 +251,15 @@ void InstallDialog::installFinished(bool success)
         Log::instance()->info(QStringLiteral("PostInstall: creating settings: ") + conf);
     settings.setValue(QStringLiteral("eula_accepted"), kEulaAcceptedValue);
     settings.setValue(QStringLiteral("install_path"), m_targetPath);
+    // A folder shipped with the address of its publisher's manifest hands it
+    // on: without it the installed launcher would ask the built-in mirrors.
+    // An address the installation has already stays.
+    const QString updateUrlKey = QStringLiteral("update_url");
+    if (m_launcherSettings && !settings.value(updateUrlKey).isValid()) {
+        const QVariant updateUrl = m_launcherSettings->value(updateUrlKey);
+        if (updateUrl.isValid())
+            settings.setValue(updateUrlKey, updateUrl);
+    }
     if (!settings.save(conf))
         Log::instance()->critical(QStringLiteral("PostInstall: failed to save settings: ") + conf);
 

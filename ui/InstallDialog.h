@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class IProgramSettings;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -32,6 +33,10 @@ public:
     void setInstallPath(const QString& path);
     // The game's size; the launcher's own files come on top of it.
     void setRequiredSize(qint64 bytes);
+    // The settings the running launcher was started with (not owned): the
+    // new installation takes their "update_url" when its own settings have
+    // none.
+    void setLauncherSettings(const IProgramSettings* settings);
 
     // Whether the target folder can take an installation (new, empty, or
     // holding nothing but this launcher's files) and its volume exists, is
@@ -63,5 +68,6 @@ private:
     QPushButton* m_pathButton;
     QCheckBox* m_desktopBox;
     QCheckBox* m_startMenuBox;
+    const IProgramSettings* m_launcherSettings = nullptr;
     std::unique_ptr<install::InstallWorker> m_worker;
 };

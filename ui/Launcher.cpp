@@ -263,6 +263,7 @@ void Launcher::_onInstall()
         return;
     }
     InstallDialog dialog(this);
+    dialog.setLauncherSettings(m_settings);
     dialog.setInstallPath(defaultInstallPath());
     dialog.setRequiredSize(kDefaultRequiredSize);
     // The size from the manifest when main's background check has stored

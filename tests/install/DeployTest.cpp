@@ -53,23 +53,31 @@ QStringList sectionsOf(const QString& path)
 }
 
 // Every player downloads the executable with each self-update: it ships
-// without its debug information, which stays beside the folder and which
-// the executable names by a GNU debuglink.
+// without its debug information. Where the build type has any, it stays
+// beside the folder and the executable names it by a GNU debuglink; where
+// it has none, there is neither a file nor a link to one.
 TEST(Deploy, TheExecutableShipsStrippedWithItsDebugInformationBesideTheFolder)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "a sanitizer build keeps the debug information in place for its reports";
 #endif
+    // CMake's own build types; another one is taken to have debug information.
+    const QString buildType = QStringLiteral(LAUNCHER_BUILD_TYPE);
+    const bool withDebugInfo = buildType != "Release" && buildType != "MinSizeRel";
+    SCOPED_TRACE(buildType.toStdString());
+
     const QString exe = QStringLiteral(LAUNCHER_DIR) + "/" + install::launcherExeName();
     const QStringList shipped = sectionsOf(exe);
     ASSERT_TRUE(shipped.contains(".text"));
-    EXPECT_TRUE(shipped.contains(".gnu_debuglink"));
+    EXPECT_EQ(shipped.contains(".gnu_debuglink"), withDebugInfo);
     EXPECT_FALSE(shipped.contains(".symtab"));
     for (const QString& section : shipped)
         EXPECT_FALSE(section.startsWith(".debug")) << section.toStdString();
 
     const QString debugFile = QStringLiteral(LAUNCHER_DIR) + ".debug/" + install::launcherExeName() + ".debug";
-    EXPECT_TRUE(sectionsOf(debugFile).contains(".debug_info")) << debugFile.toStdString();
+    EXPECT_EQ(QFileInfo::exists(debugFile), withDebugInfo) << debugFile.toStdString();
+    if (withDebugInfo)
+        EXPECT_TRUE(sectionsOf(debugFile).contains(".debug_info")) << debugFile.toStdString();
 }
 
 // The folder carries the licence notice of every package it takes files

@@ -555,20 +555,32 @@ TEST_F(InstallDialogTest, AFailedInstallCanBeTriedAgain)
     EXPECT_TRUE(testsupport::waitForStandInStart(target).started);
 }
 
+// The new installation's settings: the licence accepted, its path, and the
+// manifest address of the folder it was installed from (as a publisher
+// ships it) unless it names one of its own; other keys of a readable file
+// stay.
 TEST_F(InstallDialogTest, ASuccessfulInstallWritesTheSettingsAndStartsTheLauncher)
 {
+    const QString launcherUrl = "http://127.0.0.1:1/publisher.json";
     const struct {
         const char* what;
         QByteArray existing; // empty: no file
         bool isFolder;       // a folder where the file belongs
+        bool launcherHasUrl; // the running launcher's settings name launcherUrl
         QJsonObject saved;
         QString logLine;
     } cases[] = {
-        {"no settings yet", "", false, {}, "PostInstall: creating settings: "},
+        {"no settings yet", "", false, false, {}, "PostInstall: creating settings: "},
+        {"no settings yet, from a folder that names a manifest", "", false, true, {{"update_url", launcherUrl}},
+         "PostInstall: creating settings: "},
         {"settings of an earlier installation", "{\"update_url\": \"http://127.0.0.1:1/u.json\", \"eula_accepted\": 1}",
-         false, {{"update_url", "http://127.0.0.1:1/u.json"}}, "PostInstall: patching existing settings: "},
-        {"settings that do not parse", "{\"update_url\": ", false, {}, "PostInstall: creating settings: "},
-        {"settings that cannot be written", "", true, {}, "PostInstall: failed to save settings: "},
+         false, true, {{"update_url", "http://127.0.0.1:1/u.json"}}, "PostInstall: patching existing settings: "},
+        {"settings of an earlier installation without a manifest", "{\"general.ui_language\": \"zh_CN\"}", false,
+         true, {{"general.ui_language", "zh_CN"}, {"update_url", launcherUrl}},
+         "PostInstall: patching existing settings: "},
+        {"settings that do not parse", "{\"update_url\": ", false, true, {{"update_url", launcherUrl}},
+         "PostInstall: creating settings: "},
+        {"settings that cannot be written", "", true, true, {}, "PostInstall: failed to save settings: "},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -585,8 +597,13 @@ TEST_F(InstallDialogTest, ASuccessfulInstallWritesTheSettingsAndStartsTheLaunche
         else if (!c.existing.isEmpty())
             testsupport::writeFile(conf, c.existing);
         testsupport::clearLog();
+        JsonSettings launcherSettings;
+        launcherSettings.setValue("general.ui_language", "en_US");
+        if (c.launcherHasUrl)
+            launcherSettings.setValue("update_url", launcherUrl);
 
         InstallDialog dialog(nullptr);
+        dialog.setLauncherSettings(&launcherSettings);
         dialog.setInstallPath(target);
         dialog.setRequiredSize(1024);
         dialog.show();

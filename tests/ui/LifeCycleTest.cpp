@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
@@ -98,11 +97,10 @@ TEST_F(LifeCycleTest, InstallUpdateReplaceAndUninstall)
     publish();
     const QString builtLauncher = QFileInfo(QStringLiteral(LAUNCHER_EXECUTABLE)).absolutePath();
     const QString newLauncher = QStringLiteral(LAUNCHER_NEXT_DIR);
-    // The install dialog proposes this folder. The user has pointed the
-    // launcher at the mirror by hand, which the installation keeps.
+    // The install dialog proposes this folder. The folder installed from
+    // names the mirror, as a publisher ships it, and the installation takes
+    // that over.
     const QString target = testsupport::homeDir() + "/Games/QMX_EN";
-    testsupport::writeFile(target + "/QMXLauncher.conf",
-                           QJsonDocument(QJsonObject{{"update_url", manifestUrl()}}).toJson());
     const QString installedExe = target + "/QMXLauncher.exe";
     const QString link = "/Quillmere 4.desktop";
     const QStringList links = {testsupport::homeDir() + "/.local/share/applications" + link,
@@ -134,13 +132,14 @@ TEST_F(LifeCycleTest, InstallUpdateReplaceAndUninstall)
         EXPECT_EQ(registryText("InstallLocation"), target);
         EXPECT_EQ(registryText("DisplayVersion"), "4.0.10174");
         EXPECT_EQ(registryText("UninstallString"), installedExe + " --uninstall");
-        EXPECT_TRUE(setup.log().contains("PostInstall: patching existing settings: " + target + "/QMXLauncher.conf"));
+        EXPECT_TRUE(setup.log().contains("PostInstall: creating settings: " + target + "/QMXLauncher.conf"));
     }
     Installation installed(target, Installation::AlreadyThere);
     const QJsonObject settings = installed.settings();
     EXPECT_EQ(settings.value("eula_accepted").toInt(), 20171002);
     EXPECT_EQ(settings.value("install_path").toString(), target);
-    EXPECT_EQ(settings.value("update_url").toString(), manifestUrl());
+    // Without it the installed launcher would ask the built-in mirrors.
+    ASSERT_EQ(settings.value("update_url").toString(), manifestUrl());
 
     {
         SCOPED_TRACE("the installed launcher, started by the installation, brings the game up to date");

@@ -17,16 +17,19 @@
 #
 #   [ROUNDS=3] [SIZE_MIB=500] tools/torrent-bench/run.sh [build-dir...]
 #
-# The build directory defaults to build/normal. Run it in a network
-# namespace of its own (as root), so that nothing but these local servers
-# can be reached:
-#   unshare -n sh -c 'ip link set lo up && tools/torrent-bench/run.sh A B'
+# The build directory defaults to build/normal. It runs itself in a network
+# namespace of its own with only the loopback (tools/own-network/run.sh), so
+# that the sessions reach nothing but these local servers; where no
+# namespace can be made it says so and runs nothing.
 #
 # Targets: within 1.5 x curl's time from the web seed, 2 x from the peer;
 # memory flat (not growing with the content).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+if [ "${OWN_NETWORK:-}" != "$(readlink /proc/self/ns/net)" ]; then
+  exec "$root/tools/own-network/run.sh" "$0" "$@"
+fi
 [ $# -gt 0 ] || set -- "$root/build/normal"
 for build in "$@"; do
   [ -x "$build/tools/torrent-bench/torrent-bench" ] \
