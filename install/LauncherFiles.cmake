@@ -30,7 +30,8 @@ set(LAUNCHER_FILES_MANIFEST "${PROJECT_BINARY_DIR}/launcher-files.txt")
 set(LAUNCHER_LICENCE_FOLDER "licenses")
 
 # The shared libraries that the launcher links.
-set(LAUNCHER_LINKED_TARGETS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::DBus PkgConfig::CURL PkgConfig::LIBTORRENT)
+set(LAUNCHER_LINKED_TARGETS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::DBus PkgConfig::CURL PkgConfig::CRYPTO
+  PkgConfig::LIBTORRENT)
 # The Qt plug-ins it loads: the X11 platform with its GLX integration, the
 # compose input context (which the X11 platform loads for the keyboard), and
 # JPEG for the pictures.

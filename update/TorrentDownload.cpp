@@ -20,11 +20,11 @@
 #include "core/TR.h"
 #include "net/HttpConnection.h"
 #include "platform/SaveFile.h"
+#include "platform/Sha1.h"
 #include "update/AutoUpdate.h"
 #include "update/DownloadContent.h"
 #include "update/TorrentStall.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMutexLocker>
 #include <QThread>
@@ -323,7 +323,7 @@ bool AutoUpdate::startTorrent(const QUrl& torrentUrl, const QString& saveDir, co
     }
     log->info(QStringLiteral("downloading torrent file success. size: ") + QString::number(bytes.size())
               + QStringLiteral("; hash: ")
-              + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+              + QString::fromLatin1(platform::Sha1::hash(bytes).toHex()));
     return addTorrent(bytes, saveDir, webSeeds, out);
 }
 

@@ -6,6 +6,7 @@
 #include "core/SafePath.h"
 #include "core/SaturatedAdd.h"
 #include "platform/SaveFile.h"
+#include "platform/Sha1.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-// fileHash reads and reports in blocks of this size.
-constexpr qint64 HashBlock = 2048;
 
 // A rename across file systems: a whole copy over to, then from goes.
 bool copyAcross(const QString& from, const QString& to)
@@ -356,18 +354,23 @@ QString Patch::fileHash(const QString& path, QCryptographicHash::Algorithm algor
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    const auto counted = [this](qint64 got) {
+        m_done = saturatedAdd(m_done, got);
+        report();
+    };
+    if (algorithm == QCryptographicHash::Sha1) {
+        platform::Sha1 hash;
+        hash.addData(file, counted);
+        return QString::fromLatin1(hash.result().toHex());
+    }
     QCryptographicHash hash(algorithm);
-    char buffer[HashBlock];
+    QByteArray buffer(int(platform::Sha1::BlockSize), Qt::Uninitialized);
     qint64 got = 0;
-    do {
-        got = file.read(buffer, HashBlock);
-        if (got > 0) {
-            hash.addData(buffer, int(got));
-            m_done = saturatedAdd(m_done, got);
-            report();
-        }
-    } while (got == HashBlock);
-    return QString::fromLatin1(hash.result().toHex());
+    while ((got = file.read(buffer.data(), buffer.size())) > 0) {
+        hash.addData(buffer.constData(), int(got));
+        counted(got);
+    }
+    return got < 0 ? QString() : QString::fromLatin1(hash.result().toHex());
 }
 
 void Patch::jdiffProgress(qint64 patchPos, qint64)

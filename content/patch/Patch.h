@@ -57,7 +57,9 @@ public:
     bool gameDiffers() const { return m_gameDiffers; }
 
     // The file's digest as lower-case hexadecimal, empty when it cannot be
-    // opened. The bytes read count towards the run's progress.
+    // opened or read to its end. The bytes read count towards the run's
+    // progress, reported after each block (platform::Sha1::BlockSize).
+    // SHA-1 goes through platform::Sha1, the others through Qt.
     QString fileHash(const QString& path, QCryptographicHash::Algorithm algorithm);
 
     void jdiffProgress(qint64 patchPos, qint64 patchSize) override;

@@ -9,9 +9,9 @@
 #include "content/archive/ExtractArchive.h"
 #include "content/archive/SevenZipLibrary.h"
 #include "core/Log.h"
+#include "platform/Sha1.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -75,9 +75,9 @@ QMap<QString, QByteArray> digestTree(const QString& root)
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
-        QCryptographicHash hash(QCryptographicHash::Sha1);
+        platform::Sha1 hash;
         if (file.open(QIODevice::ReadOnly))
-            hash.addData(&file);
+            hash.addData(file);
         tree.insert(QDir(root).relativeFilePath(path), hash.result());
     }
     return tree;

@@ -2,9 +2,9 @@
 
 #include "core/ProductInfo.h"
 #include "core/SafePath.h"
+#include "platform/Sha1.h"
 #include "tools/jdiff-encode/JDiffEncoder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -78,8 +78,8 @@ QString sha1Hex(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(&file);
+    platform::Sha1 hash;
+    hash.addData(file);
     return QString::fromLatin1(hash.result().toHex());
 }
 

@@ -1,4 +1,5 @@
 #include "content/patch/Patch.h"
+#include "platform/Sha1.h"
 #include "tests/content/patch/PatchTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/jdiff-encode/JDiffEncoder.h"
@@ -587,31 +588,62 @@ TEST(PatchApply, RefusesEntriesBeforeTouchingAnyFile)
     }
 }
 
-TEST(PatchApply, FileHashReadsInBlocksOf2048)
+// Sizes around the block that fileHash reads and reports by, with the
+// digests of bytes 0, 1, ..., 250, 0, 1, ... as sha1sum gives them.
+TEST(PatchApply, FileHashReadsInBlocks)
 {
+    constexpr int Block = int(platform::Sha1::BlockSize);
+    ASSERT_EQ(Block, 1 << 20);
     const struct {
         int size;
+        const char* digest;
         int reports;
-    } cases[] = {{0, 0}, {1, 1}, {2047, 1}, {2048, 1}, {2049, 2}, {5000, 3}};
+    } cases[] = {
+        {0, "da39a3ee5e6b4b0d3255bfef95601890afd80709", 0},
+        {1, "5ba93c9db0cff93f52b521d7420e43f6eda2784f", 1},
+        {Block - 1, "36df010095f6ce6255efb0845c915b992d257a02", 1},
+        {Block, "c2fc4cb20f1301a6b0dd211c19e69a13925dbe40", 1},
+        {Block + 1, "ffbc30b06f6bd51da52f9640804c9d0c4f6e2af2", 2},
+    };
     PatchProgressRecorder progress;
     Patch patch(&progress);
     qint64 done = 0;
     for (const auto& c : cases) {
-        const QByteArray content = randomBytes(c.size, quint32(c.size));
+        QByteArray content(c.size, Qt::Uninitialized);
+        for (int i = 0; i < c.size; ++i)
+            content[i] = char(i % 251);
         const QString path = testsupport::writeFile(testsupport::rootDir() + QString("/f%1").arg(c.size), content);
         progress.reports.clear();
-        EXPECT_EQ(patch.fileHash(path, QCryptographicHash::Sha1), sha1(content)) << c.size;
+        EXPECT_EQ(patch.fileHash(path, QCryptographicHash::Sha1), c.digest) << c.size;
         EXPECT_EQ(progress.reports.size(), c.reports) << c.size;
         done += c.size;
         if (c.reports > 0) {
             EXPECT_EQ(progress.reports.last().first, done) << c.size;
         }
+        EXPECT_EQ(platform::Sha1::hash(content).toHex(), c.digest) << c.size;
     }
     progress.reports.clear();
     EXPECT_EQ(patch.fileHash(testsupport::rootDir() + "/missing", QCryptographicHash::Sha1), "");
     EXPECT_TRUE(progress.reports.isEmpty());
-    EXPECT_EQ(Patch(nullptr).fileHash(testsupport::rootDir() + "/f5000", QCryptographicHash::Md5),
-              QString::fromLatin1(QCryptographicHash::hash(randomBytes(5000, 5000), QCryptographicHash::Md5).toHex()));
+    const QByteArray other = randomBytes(5000, 5000);
+    EXPECT_EQ(Patch(nullptr).fileHash(testsupport::writeFile(testsupport::rootDir() + "/other", other),
+                                      QCryptographicHash::Md5),
+              QString::fromLatin1(QCryptographicHash::hash(other, QCryptographicHash::Md5).toHex()));
+}
+
+// A file that opens but cannot be read has no digest, whatever the
+// algorithm: not that of the bytes before the failed read.
+TEST(PatchApply, FileHashOfAFileThatCannotBeReadIsEmpty)
+{
+    // Reading the process's own memory at address 0 fails (EIO).
+    const QString unreadable = "/proc/self/mem";
+    QFile probe(unreadable);
+    char byte = 0;
+    if (!probe.open(QIODevice::ReadOnly) || probe.read(&byte, 1) != -1)
+        GTEST_SKIP() << "no file here opens and then fails to read";
+    for (const auto algorithm : {QCryptographicHash::Sha1, QCryptographicHash::Md5}) {
+        EXPECT_EQ(Patch(nullptr).fileHash(unreadable, algorithm), "") << int(algorithm);
+    }
 }
 
 TEST(PatchApply, LoadKeepsTheDirectoryOfTheLastGoodConfig)
