@@ -3,10 +3,10 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/ProductInfo.h"
+#include "platform/Sha1.h"
 #include "update/UpdateInfo.h"
 #include "update/UpdateNote.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 namespace {
@@ -31,8 +31,8 @@ QString LauncherHandOverMark::executablePath()
 QString LauncherHandOverMark::executableDigest(const QString& executable)
 {
     QFile file(executable);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    platform::Sha1 hash;
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(file))
         return QString();
     return QString::fromLatin1(hash.result().toHex());
 }

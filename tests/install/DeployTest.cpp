@@ -76,8 +76,9 @@ TEST(Deploy, TheExecutableShipsStrippedWithItsDebugInformationBesideTheFolder)
 
     const QString debugFile = QStringLiteral(LAUNCHER_DIR) + ".debug/" + install::launcherExeName() + ".debug";
     EXPECT_EQ(QFileInfo::exists(debugFile), withDebugInfo) << debugFile.toStdString();
-    if (withDebugInfo)
+    if (withDebugInfo) {
         EXPECT_TRUE(sectionsOf(debugFile).contains(".debug_info")) << debugFile.toStdString();
+    }
 }
 
 // The folder carries the licence notice of every package it takes files
