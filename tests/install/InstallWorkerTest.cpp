@@ -318,13 +318,14 @@ TEST_F(InstallWorkerTest, UninstallUndoesEverythingInReverseAndRemovesTheWorking
     testsupport::clearLog();
 
     const WorkerRun run = runWorker(0, options(true, true, true, true, target()));
-    const QStringList titles = QStringList{"Creating uninstall keys...", "Removing user data...",
-                                           "Creating desktop links...", "Creating quick launch links...",
-                                           "Creating start menu links..."}
-        + repeated(kFiles, fileCount());
+    // The entry, by which the uninstall is found, goes last.
+    const QStringList titles = QStringList{"Removing user data...", "Creating desktop links...",
+                                           "Creating quick launch links...", "Creating start menu links..."}
+        + repeated(kFiles, fileCount()) + QStringList{"Creating uninstall keys..."};
     EXPECT_EQ(run.progress, steps(titles) + QList<Progress>{kDone});
     EXPECT_EQ(run.finished, QList<bool>{true});
-    EXPECT_TRUE(testsupport::logContains(QString("uninstall (%1/%1) Installing files...").arg(fileCount() + 5)));
+    EXPECT_TRUE(
+        testsupport::logContains(QString("uninstall (%1/%1) Creating uninstall keys...").arg(fileCount() + 5)));
 
     QStringList reversed;
     for (const QString& name : launcherFileNames())
