@@ -12,6 +12,9 @@
 //   install_probe LOG uninstall FOLDER
 //       runs the uninstall's second stage on FOLDER, handed over by a first
 //       stage that has ended; exits with its result;
+//   install_probe LOG uninstall-copy SOURCE
+//       runs the uninstall's first stage in an installation at SOURCE: the
+//       copy into the Temp folder, and its start; exits with its result;
 //   install_probe LOG entry FOLDER COUNT
 //       writes the uninstall entry for FOLDER COUNT times, each time reading
 //       back what the store holds then: prints how many of those entries
@@ -96,7 +99,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: install_probe LOG install SOURCE TARGET | start FOLDER | uninstall FOLDER\n"
-                             "       | entry FOLDER COUNT\n");
+                             "       | uninstall-copy SOURCE | entry FOLDER COUNT\n");
         return 2;
     }
     Log::instance()->open(args[1]);
@@ -115,6 +118,10 @@ int main(int argc, char** argv)
             ::_exit(0);
         ::waitpid(ended, nullptr, 0);
         return install::uninstallAfterParentExit(args[3], int(ended));
+    }
+    if (mode == QLatin1String("uninstall-copy")) {
+        setAppDirPathForTests(args[3]);
+        return install::startUninstallFromTemp();
     }
     if (mode == QLatin1String("entry") && args.size() == 5)
         return writeEntries(args[3], args[4].toInt());

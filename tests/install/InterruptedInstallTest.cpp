@@ -247,6 +247,76 @@ TEST_F(InterruptedInstallTest, ACutOffUninstallIsFinished)
     EXPECT_GT(cutOff, fileCount());
 }
 
+// The first stage of an uninstall, killed while it copies the launcher into
+// the Temp folder, leaves its copy there. A later uninstall removes the
+// copies of uninstalls that have ended, and none that is still in use: one
+// that a first stage still copies into, or one that a program runs from
+// (the second stage); nor a folder of that name that is no such copy.
+TEST_F(InterruptedInstallTest, ALaterUninstallRemovesTheCopiesOfEndedOnes)
+{
+    ASSERT_EQ(install(target()), 0);
+    const QString temp = tempFolderPath(false);
+    const auto newCopy = [&](const QStringList& before) {
+        QStringList made = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : before)
+            made.removeAll(name);
+        return made.size() == 1 ? temp + made.first() : QString();
+    };
+    // A launcher file that is a pipe: a first stage copies up to it and waits
+    // there for the rest, as long as the test holds the pipe open.
+    const QString pipe = source() + "/" + install::launcherFileNames().at(fileCount() / 2);
+    QFile::remove(pipe);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const auto copying = [&](QProcess& stage, int* feed) {
+        const QStringList before = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        startProbe(stage, {"uninstall-copy", source()}, QString());
+        QElapsedTimer timer;
+        timer.start();
+        while ((*feed = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0
+               && timer.elapsed() < 20000 && stage.state() == QProcess::Running)
+            QThread::msleep(5);
+        return newCopy(before);
+    };
+
+    QProcess killedStage;
+    int killedFeed = -1;
+    const QString killedCopy = copying(killedStage, &killedFeed);
+    ASSERT_GE(killedFeed, 0) << "the first stage did not reach the pipe";
+    ASSERT_FALSE(killedCopy.isEmpty());
+    killedStage.kill();
+    ASSERT_TRUE(killedStage.waitForFinished(10000));
+    ::close(killedFeed);
+
+    QProcess liveStage;
+    int liveFeed = -1;
+    const QString liveCopy = copying(liveStage, &liveFeed);
+    ASSERT_GE(liveFeed, 0) << "the first stage did not reach the pipe";
+    ASSERT_FALSE(liveCopy.isEmpty());
+
+    // A copy that a program runs from, as the second stage does.
+    const QString runCopy = temp + "qm_5e7a";
+    ASSERT_TRUE(testsupport::copyFiles(killedCopy, runCopy));
+    QFile::remove(runCopy + "/QMXLauncher.exe");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", runCopy + "/QMXLauncher.exe"));
+    QProcess running;
+    running.start(runCopy + "/QMXLauncher.exe", {"60"});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    const QString notACopy = QFileInfo(testsupport::writeFile(temp + "qm_beef/notes.txt", "mine")).path();
+
+    EXPECT_EQ(runProbe({"uninstall", target()}), 0);
+    EXPECT_FALSE(entryExists());
+    EXPECT_FALSE(QFileInfo::exists(killedCopy));
+    EXPECT_TRUE(QFileInfo::exists(liveCopy));
+    EXPECT_TRUE(QFileInfo::exists(runCopy + "/QMXLauncher.exe"));
+    EXPECT_EQ(testsupport::readFile(notACopy + "/notes.txt"), "mine");
+
+    running.kill();
+    running.waitForFinished(10000);
+    liveStage.kill();
+    liveStage.waitForFinished(10000);
+    ::close(liveFeed);
+}
+
 // Two installs write the uninstall entry at the same time, over and over:
 // whatever each reads back is the whole entry of one installation.
 TEST_F(InterruptedInstallTest, TwoInstallsWriteTheEntryAtOnce)
