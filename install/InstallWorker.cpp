@@ -79,14 +79,14 @@ void InstallWorker::buildJobs()
          "InstallOpQuicklaunch"},
         {m_opts.m_createDesktopIcon, "m_opts.m_createDesktopIcon", SpecialFolder::Desktop, "InstallOpLinks"},
     };
-    // An install makes the folders it puts shortcuts into; an uninstall only
-    // looks there for them and makes none.
-    const bool makeFolders = m_installMode != 0;
+    // Building the list makes no folder: a shortcut job makes its own when
+    // it runs, once the install has examined its target, and an uninstall
+    // only looks there.
     for (const auto& link : links) {
         if (!link.wanted)
             continue;
         Log::instance()->debug(QString::fromLatin1(link.logLine));
-        m_jobs.append(makeShellLinkJob(linkTarget, joinPath(specialFolderPath(link.folder, makeFolders), linkName),
+        m_jobs.append(makeShellLinkJob(linkTarget, joinPath(specialFolderPath(link.folder, false), linkName),
                                        TR::tr(link.titleKey)));
     }
     if (m_installMode == 0 && m_opts.m_removeUserData) {
