@@ -1,6 +1,9 @@
 #include "core/Log.h"
 
+#include "platform/AppendFile.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -64,16 +67,20 @@ QString Log::formatLine(const QDateTime& time, int level, const QString& message
 bool Log::open(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_file.isOpen())
-        m_file.close();
-    m_file.setFileName(path);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    const platform::AppendOpen result = platform::openToAppend(m_file, path);
+    // A "log.txt" that is a FIFO or a device would block the start, or take
+    // the lines elsewhere: the launcher runs without its log file and says
+    // so where it still can.
+    if (result == platform::AppendOpen::NotARegularFile)
+        std::fprintf(stderr, "Log failed: not a regular file: %s\n", QFile::encodeName(path).constData());
+    m_path = result == platform::AppendOpen::Opened ? path : QString();
+    return result == platform::AppendOpen::Opened;
 }
 
 QString Log::fileName() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_file.isOpen() ? m_file.fileName() : QString();
+    return m_path;
 }
 
 void Log::setLevel(int level)

@@ -28,7 +28,10 @@ public:
     // other control characters their escape, such as "\x1b".
     static QString formatLine(const QDateTime& time, int level, const QString& message);
 
-    // Closes the current file, if any, and appends to the file at path.
+    // Closes the current file, if any, and appends to the file at path,
+    // created when missing. Only a regular file is opened, and the open
+    // never waits: for anything else (a FIFO, a device) it says so on
+    // stderr, and lines are dropped as with no file.
     bool open(const QString& path);
     // The file lines go to; empty when none is open.
     QString fileName() const;
@@ -49,6 +52,8 @@ private:
     void writeAt(int level, const QString& message);
 
     QFile m_file;
+    // The file's path while it is open (the file is opened by descriptor).
+    QString m_path;
     mutable QMutex m_mutex;
     std::atomic<int> m_level{Debug};
 };

@@ -206,12 +206,12 @@ namespace {
 
 const QString kTempPrefix = QStringLiteral("qm_");
 
+} // namespace
+
 QString tempFolderPath(bool create)
 {
     return specialFolderPath(SpecialFolder::LocalAppData, create) + QStringLiteral("Temp/");
 }
-
-} // namespace
 
 QString newTempFilePath()
 {

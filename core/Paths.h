@@ -64,8 +64,11 @@ QString updateDirPath(bool create);
 QString updateTempRootPath(bool create);
 QString updateTempDirPath(const QString& sub); // always created
 
-// A name "qm_<hex>" in the Temp folder of the local application data that
-// nothing exists under yet; nothing is created.
+// The Temp folder of the local application data, with a trailing "/"; its
+// parent is made when asked, the folder itself is not.
+QString tempFolderPath(bool create);
+// A name "qm_<hex>" in that Temp folder that nothing exists under yet;
+// nothing is created.
 QString newTempFilePath();
 // Whether a path is such a name (whatever exists under it).
 bool isTempFilePath(const QString& path);

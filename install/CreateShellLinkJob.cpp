@@ -20,10 +20,12 @@ bool CreateShellLinkJob::execute()
 {
     m_replaced.discard();
     m_executed = false;
-    // Negated file errors, as the link layer reports them: here the entry
-    // that stands in the way could not be kept.
+    // Negated file errors, as the link layer reports them: here the folder
+    // could not be made, or the entry that stands in the way not be kept.
     int code = -int(QFileDevice::RenameError);
-    if (InstallJournal::keep(m_journal, m_linkPath, m_replaced)) {
+    if (!makePath(QFileInfo(m_linkPath).absolutePath())) {
+        code = -int(QFileDevice::OpenError);
+    } else if (InstallJournal::keep(m_journal, m_linkPath, m_replaced)) {
         // The icon travels with the launcher files, beside the executable.
         const QString icon = QFileInfo(m_target).absolutePath() + QLatin1Char('/') + launcherIconName();
         code = platform::createShellLink(m_target, m_linkPath, icon);

@@ -5,10 +5,11 @@
 
 namespace install {
 
-// One shortcut to the installed launcher. Its rollback puts back a shortcut
-// of the same name that it replaced (another installation's), or deletes
-// the new one. The rollback of a job that did not execute (the uninstall)
-// deletes the shortcut only when it starts this installation's launcher.
+// One shortcut to the installed launcher, in a folder that execute makes
+// when it is missing. Its rollback puts back a shortcut of the same name
+// that it replaced (another installation's), or deletes the new one. The
+// rollback of a job that did not execute (the uninstall) deletes the
+// shortcut only when it starts this installation's launcher.
 class CreateShellLinkJob : public InstallJob
 {
 public:

@@ -43,6 +43,23 @@ bool isLeftover(const QDir& folder, const QString& entry)
         && QDir(info.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+// What an uninstall of this launcher left that was cut off while it removed
+// the working data, after the launcher's files, their record and the entry
+// (as earlier releases did): the settings, and every subfolder of the
+// launcher's files, emptied. The rest of the working data may stand beside
+// them.
+bool isCutOffUninstall(const QDir& folder)
+{
+    const QSet<QString> subfolders = launcherFolderNames();
+    if (subfolders.isEmpty() || !isLeftover(folder, kSettingsName))
+        return false;
+    for (const QString& name : subfolders) {
+        if (!isLeftover(folder, name))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QSet<QString> launcherFolderNames()
@@ -104,9 +121,13 @@ TargetFolder examineTargetFolder(const QString& path)
     const bool installation = holdsLauncher(existing) || QFileInfo(folder.filePath(installedFilesRecordName())).isFile()
         || QFileInfo(folder.filePath(InstallJournal::fileName())).isFile();
     if (!installation) {
+        static const QSet<QString> workingData = {QStringLiteral("Game"), QStringLiteral("Update"),
+                                                  QStringLiteral("UpdateTemp"), QStringLiteral("log.txt")};
+        const bool cutOffUninstall = isCutOffUninstall(folder);
         for (const QString& entry : entries) {
             const QString target = platform::temporaryFileTarget(entry);
-            if (!isLeftover(folder, entry) && target != kSettingsName && target != kSessionName)
+            if (!isLeftover(folder, entry) && target != kSettingsName && target != kSessionName
+                && !(cutOffUninstall && workingData.contains(entry)))
                 return TargetFolder::Occupied;
         }
         return TargetFolder::Usable;

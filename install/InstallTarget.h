@@ -16,7 +16,10 @@ enum class TargetFolder {
     // "Session.conf", the emptied subfolders of the launcher's files), or
     // holds an installation of this launcher (its executable or its record
     // of installed files) and nothing but its files, those of the releases
-    // the record names among them.
+    // the record names among them. Also what an uninstall cut off while it
+    // removed the working data left: the settings and every emptied
+    // subfolder of the launcher's files, beside what was left of "Game",
+    // "Update", "UpdateTemp" and "log.txt".
     Usable,
     // Not an absolute path, or the path or the nearest existing folder
     // above it is not a folder.

@@ -79,14 +79,14 @@ void InstallWorker::buildJobs()
          "InstallOpQuicklaunch"},
         {m_opts.m_createDesktopIcon, "m_opts.m_createDesktopIcon", SpecialFolder::Desktop, "InstallOpLinks"},
     };
-    // An install makes the folders it puts shortcuts into; an uninstall only
-    // looks there for them and makes none.
-    const bool makeFolders = m_installMode != 0;
+    // Building the list makes no folder: a shortcut job makes its own when
+    // it runs, once the install has examined its target, and an uninstall
+    // only looks there.
     for (const auto& link : links) {
         if (!link.wanted)
             continue;
         Log::instance()->debug(QString::fromLatin1(link.logLine));
-        m_jobs.append(makeShellLinkJob(linkTarget, joinPath(specialFolderPath(link.folder, makeFolders), linkName),
+        m_jobs.append(makeShellLinkJob(linkTarget, joinPath(specialFolderPath(link.folder, false), linkName),
                                        TR::tr(link.titleKey)));
     }
     if (m_installMode == 0 && m_opts.m_removeUserData) {
@@ -188,20 +188,11 @@ bool InstallWorker::runInstall()
 
 void InstallWorker::runUninstall()
 {
-    const int n = m_jobs.size();
-    for (int k = 1; k <= n; ++k) {
-        const InstallJobPtr& job = m_jobs.at(n - k);
-        Log::instance()->debug(QStringLiteral("uninstall (%1/%2) ").arg(k).arg(n) + job->title());
-        emit installProgress(k, n, job->title());
-        job->setOptions(m_opts);
-        job->rollback();
-    }
-    // The files of earlier releases that the record names, and the record.
-    m_recordJob->setOptions(m_opts);
-    m_recordJob->rollback();
-
-    if (m_opts.m_removeUserData)
-        QDir().rmdir(specialFolderPath(SpecialFolder::ProductData, false));
+    // What finds and finishes an uninstall goes last: the launcher that the
+    // entry's command starts, the record of its files and the entry. Cut off
+    // before them, the entry runs the uninstall again; cut off among them,
+    // the folder is still, by its record or by what is left without it, one
+    // that an install takes over.
     const QString root = targetDir();
     for (const char* name : {"Update", "UpdateTemp", "Game"}) {
         // A folder the player moved elsewhere and linked back: the link
@@ -215,6 +206,23 @@ void InstallWorker::runUninstall()
     QDir rootDir(root);
     rootDir.remove(QStringLiteral("log.txt"));
     rootDir.remove(QStringLiteral("QMXLauncher.conf"));
+
+    // The list ends with the entry, which waits for the record.
+    const int n = m_jobs.size();
+    const auto undo = [&](int k, const InstallJobPtr& job) {
+        Log::instance()->debug(QStringLiteral("uninstall (%1/%2) ").arg(k).arg(n) + job->title());
+        emit installProgress(k, n, job->title());
+        job->setOptions(m_opts);
+        job->rollback();
+    };
+    for (int k = 1; k < n; ++k)
+        undo(k, m_jobs.at(n - 1 - k));
+    if (m_opts.m_removeUserData)
+        QDir().rmdir(specialFolderPath(SpecialFolder::ProductData, false));
+    // The files of earlier releases that the record names, and the record.
+    m_recordJob->setOptions(m_opts);
+    m_recordJob->rollback();
+    undo(n, m_jobs.last());
 }
 
 namespace {

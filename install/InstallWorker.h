@@ -9,9 +9,11 @@ namespace install {
 
 // Builds the job list for one install or uninstall and runs it on a thread
 // of its own. Install mode executes the jobs in order and, when one fails,
-// rolls back the completed ones, newest first. Uninstall mode rolls back
-// every job, last to first, and then removes the launcher's working data in
-// the installation directory. The owner starts the thread and waits for it.
+// rolls back the completed ones, newest first. Uninstall mode removes the
+// launcher's working data in the installation directory, then rolls back
+// every job, last to first, but the uninstall entry, which goes last, after
+// the record of the launcher files. The owner starts the thread and waits
+// for it.
 class InstallWorker : public QThread
 {
     Q_OBJECT

@@ -4,12 +4,14 @@
 #include "core/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace install {
 
 bool RemoveUserDataJob::rollback()
 {
-    const QString folder = specialFolderPath(SpecialFolder::ProductData, true);
+    // Looking for the folder makes none.
+    const QString folder = QDir::cleanPath(specialFolderPath(SpecialFolder::ProductData, false));
     QDir dir(folder);
     // Plain files only: a subdirectory is not removed by QDir::remove, and
     // its line shows 0. The folder then stays, as it is not empty.
@@ -20,7 +22,15 @@ bool RemoveUserDataJob::rollback()
         Log::instance()->debug(QStringLiteral("RemoveUserDataJob: ") + entry + QStringLiteral(" result ")
                                + QString::number(int(result)));
     }
-    QDir().rmpath(folder);
+    // The folder, and the maker's folder above it when that is left empty
+    // (also when an uninstall that was cut off removed the folder already);
+    // never the application data folder itself or what holds it (the
+    // desktop's configuration folder, the home folder).
+    const QString base = QDir::cleanPath(specialFolderPath(SpecialFolder::AppData, false)) + QLatin1Char('/');
+    for (QString level = folder; level.startsWith(base); level = QFileInfo(level).absolutePath()) {
+        if (!QDir().rmdir(level) && QFileInfo::exists(level))
+            break;
+    }
     return true;
 }
 

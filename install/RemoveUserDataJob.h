@@ -5,7 +5,8 @@
 namespace install {
 
 // The per-user data folder of the product. Nothing to do on install; the
-// rollback (run by the uninstall) deletes the files in it and the folder.
+// rollback (run by the uninstall) deletes the files in it, the folder, and
+// the maker's folder above it when that is left empty.
 class RemoveUserDataJob : public InstallJob
 {
 public:

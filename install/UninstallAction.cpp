@@ -7,12 +7,26 @@
 #include "install/HandOver.h"
 #include "install/InstallTarget.h"
 #include "install/InstallWorker.h"
+#include "platform/FileLock.h"
+#include "platform/Process.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace install {
 namespace {
+
+// Stage 1 holds the lock of this file in its copy from the moment it makes
+// the folder until it has started stage 2 there, which then runs from it;
+// whoever finds the lock free and nothing running from the folder knows
+// that the uninstall that made it has ended.
+const QString kCopyLockName = QStringLiteral(".QMXLauncher.uninstall");
+
+void removeCopy(const QString& copy)
+{
+    if (!QDir(copy).removeRecursively())
+        Log::instance()->critical(QStringLiteral("Uninstall: cannot remove the copy in ") + copy);
+}
 
 // Stage 2 runs from the copy stage 1 made in the Temp folder, which nothing
 // else cleans; it goes once the uninstall is done. This platform lets a
@@ -21,10 +35,27 @@ namespace {
 void removeOwnCopy()
 {
     const QString own = appDirPath();
-    if (!isTempFilePath(own) || !holdsLauncher(own))
-        return;
-    if (!QDir(own).removeRecursively())
-        Log::instance()->critical(QStringLiteral("Uninstall: cannot remove the copy in ") + own);
+    if (isTempFilePath(own) && holdsLauncher(own))
+        removeCopy(own);
+}
+
+// The copies of uninstalls that were cut off (a stage 1 killed while it
+// copied, a stage 2 killed while it removed) stay in the Temp folder too. A
+// copy goes once its lock is free and no program runs from it, whatever
+// process ids have been given out since; one without the lock was not made
+// as such a copy and stays.
+void removeEndedCopies()
+{
+    const QString temp = tempFolderPath(false);
+    for (const QString& name : QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString copy = temp + name;
+        const QString lockPath = joinPath(copy, kCopyLockName);
+        if (!isTempFilePath(copy) || !QFileInfo(lockPath).isFile())
+            continue;
+        const platform::FileLock lock(lockPath, 0);
+        if (lock.isLocked() && !platform::runsProgramBelow(copy))
+            removeCopy(copy);
+    }
 }
 
 } // namespace
@@ -40,6 +71,8 @@ int startUninstallFromTemp()
 {
     const QString tempPath = newTempFilePath();
     const QString installDir = appDirPath();
+    makePath(tempPath);
+    const platform::FileLock copyLock(joinPath(tempPath, kCopyLockName), 0);
     // The uninstall entry goes on describing this installation until stage
     // 2 removes it: a copy that does not start leaves it as it was. A failed
     // file is logged by the runner and the copy is started anyway.
@@ -90,6 +123,7 @@ int uninstallAfterParentExit(const QString& givenPath, int pid)
     worker.start(QThread::InheritPriority);
     worker.wait();
     removeOwnCopy();
+    removeEndedCopies();
     return 0;
 }
 

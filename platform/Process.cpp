@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -121,6 +122,33 @@ bool waitForProcess(int processId, int timeoutMs)
 bool isProcessRunning(int processId)
 {
     return processId > 0 && processExists(processId) && !isZombie(processId);
+}
+
+bool runsProgramBelow(const QString& folder)
+{
+    // The program of a process as the system names it: the real path, with
+    // " (deleted)" after one that was removed while it runs.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    const QString below = real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
+    DIR* dir = ::opendir("/proc");
+    if (!dir)
+        return true;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long processId = std::strtol(entry->d_name, &end, 10);
+        if (processId <= 0 || *end != '\0')
+            continue;
+        const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(processId));
+        if (program.startsWith(below)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 void terminateCurrentProcess(int exitCode)

@@ -22,6 +22,11 @@ bool waitForProcess(int processId, int timeoutMs);
 // ended, also while it waits for its parent to collect it.
 bool isProcessRunning(int processId);
 
+// Whether a process runs a program whose file lies in folder or below it.
+// Only the processes the system lets this one look at count (the user's
+// own); true when the system does not tell.
+bool runsProgramBelow(const QString& folder);
+
 // Ends the own process at once with the exit code: no event loop, no static
 // destructors, no atexit handlers (the log flushes every line, so nothing
 // written so far is lost).

@@ -1,10 +1,19 @@
 #include "core/Log.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +92,39 @@ TEST(Log, OpenAppendsAndClosedLogDropsLines)
     EXPECT_EQ(lines[0], "earlier line");
     EXPECT_TRUE(lines[1].startsWith("info ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(" later line"));
+}
+
+// The log writes only into a regular file, and its open never waits: a
+// FIFO (which would hold the open until a reader comes, before any window
+// shows), a device or a folder is refused with a line on stderr, and the
+// run goes on without a log file.
+TEST(Log, OpensOnlyARegularFileAndNeverWaits)
+{
+    const QString dir = testsupport::rootDir();
+    const QString fifo = dir + "/log.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir + "/link to a fifo"));
+    ASSERT_TRUE(QDir().mkpath(dir + "/a folder"));
+    const QString cases[] = {fifo, dir + "/link to a fifo", "/dev/null", dir + "/a folder"};
+    Log* log = Log::instance();
+    for (const QString& path : cases) {
+        SCOPED_TRACE(path.toStdString());
+        testing::internal::CaptureStderr();
+        bool opened = false;
+        std::unique_ptr<QThread> opener(QThread::create([&] { opened = log->open(path); }));
+        opener->start();
+        if (!opener->wait(20000)) {
+            ADD_FAILURE() << "the open waits for a reader";
+            // Lets it go.
+            const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            opener->wait();
+            ::close(reader);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(log->fileName(), QString());
+        EXPECT_NE(said.find("Log failed: not a regular file: " + path.toStdString()), std::string::npos) << said;
+    }
 }
 
 TEST(Log, ConcurrentWritersNeverMixLines)

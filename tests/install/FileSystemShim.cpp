@@ -1,12 +1,19 @@
 // Preloaded (LD_PRELOAD) into a test's child process to make its file
-// system behave as another one does, as FILE_SYSTEM_SHIM says:
+// system behave as another one does, or to cut it off, as FILE_SYSTEM_SHIM
+// says:
 //   no-hard-links  link() and linkat() fail with EPERM, as on FAT, exFAT
 //                  and some FUSE file systems;
 //   nfs-locks      flock() takes a lock over the whole file as NFS does,
 //                  which an exclusive lock needs a descriptor opened for
-//                  writing for (EBADF otherwise).
+//                  writing for (EBADF otherwise);
+//   kill-after-removal:N
+//                  the process is killed (SIGKILL) right after it has
+//                  removed its N-th file or folder (unlink(), unlinkat(),
+//                  rmdir()), as a kill or a power cut there would leave it.
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -20,6 +27,19 @@ bool shimIs(const char* name)
 {
     const char* shim = std::getenv("FILE_SYSTEM_SHIM");
     return shim && std::strcmp(shim, name) == 0;
+}
+
+std::atomic<long> g_removals{0};
+
+// Passes on the result of a removal, after which the process may be killed.
+int removed(int result)
+{
+    static const char prefix[] = "kill-after-removal:";
+    const char* shim = std::getenv("FILE_SYSTEM_SHIM");
+    if (result == 0 && shim && std::strncmp(shim, prefix, sizeof prefix - 1) == 0
+        && ++g_removals == std::atol(shim + sizeof prefix - 1))
+        ::kill(::getpid(), SIGKILL);
+    return result;
 }
 
 template <typename Function>
@@ -48,6 +68,21 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
         return -1;
     }
     return next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDir, from, toDir, to, flags);
+}
+
+int unlink(const char* path)
+{
+    return removed(next<int (*)(const char*)>("unlink")(path));
+}
+
+int unlinkat(int dir, const char* path, int flags)
+{
+    return removed(next<int (*)(int, const char*, int)>("unlinkat")(dir, path, flags));
+}
+
+int rmdir(const char* path)
+{
+    return removed(next<int (*)(const char*)>("rmdir")(path));
 }
 
 int flock(int fd, int operation)

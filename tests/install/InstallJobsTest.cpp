@@ -239,4 +239,26 @@ TEST_F(InstallJobs, UserDataRollbackDeletesPlainFiles)
     EXPECT_FALSE(QFileInfo::exists(testsupport::homeDir() + "/.config/Ostrevan"));
 }
 
+// In a new account the configuration folder may hold nothing but the
+// product's data: its rollback removes that folder and the maker's folder
+// above it as far as they are left empty, and never the configuration
+// folder or the home folder.
+TEST_F(InstallJobs, UserDataRollbackStopsAtTheMakersFolder)
+{
+    const QString data = specialFolderPath(SpecialFolder::ProductData, false);
+    const QString maker = testsupport::homeDir() + "/.config/Ostrevan";
+    for (const bool otherProduct : {false, true}) {
+        SCOPED_TRACE(otherProduct ? "the maker's folder holds another product" : "the product's data alone");
+        testsupport::writeFile(data + "state.json", "{}");
+        if (otherProduct)
+            testsupport::writeFile(maker + "/Other/state.json", "{}");
+
+        EXPECT_TRUE(makeRemoveUserDataJob("title")->rollback());
+        EXPECT_FALSE(QFileInfo::exists(data));
+        EXPECT_EQ(QFileInfo::exists(maker), otherProduct);
+        EXPECT_TRUE(QFileInfo(testsupport::homeDir() + "/.config").isDir());
+        QDir(maker).removeRecursively();
+    }
+}
+
 } // namespace

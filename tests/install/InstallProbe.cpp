@@ -1,5 +1,6 @@
-// The installer in a process of its own, for tests that cut an install
-// short or run two at once. Every run logs to LOG and ends within 60 s.
+// The installer in a process of its own, for tests that cut an install or
+// an uninstall short or run two at once. Every run logs to LOG and ends
+// within 60 s.
 //
 //   install_probe LOG install SOURCE TARGET
 //       installs the launcher files of SOURCE into TARGET as the install
@@ -8,6 +9,12 @@
 //   install_probe LOG start FOLDER
 //       does what a start of the launcher in FOLDER does first with an
 //       install into it that was cut off; exits with 0;
+//   install_probe LOG uninstall FOLDER
+//       runs the uninstall's second stage on FOLDER, handed over by a first
+//       stage that has ended; exits with its result;
+//   install_probe LOG uninstall-copy SOURCE
+//       runs the uninstall's first stage in an installation at SOURCE: the
+//       copy into the Temp folder, and its start; exits with its result;
 //   install_probe LOG entry FOLDER COUNT
 //       writes the uninstall entry for FOLDER COUNT times, each time reading
 //       back what the store holds then: prints how many of those entries
@@ -19,6 +26,7 @@
 #include "core/ProductInfo.h"
 #include "install/InstallJournal.h"
 #include "install/InstallWorker.h"
+#include "install/UninstallAction.h"
 #include "install/WriteUninstallRegistry.h"
 
 #include <QCoreApplication>
@@ -26,6 +34,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -89,7 +98,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: install_probe LOG install SOURCE TARGET | start FOLDER | entry FOLDER COUNT\n");
+        std::fprintf(stderr, "usage: install_probe LOG install SOURCE TARGET | start FOLDER | uninstall FOLDER\n"
+                             "       | uninstall-copy SOURCE | entry FOLDER COUNT\n");
         return 2;
     }
     Log::instance()->open(args[1]);
@@ -101,6 +111,17 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("start")) {
         install::finishInterruptedInstall(args[3]);
         return 0;
+    }
+    if (mode == QLatin1String("uninstall")) {
+        const pid_t ended = ::fork();
+        if (ended == 0)
+            ::_exit(0);
+        ::waitpid(ended, nullptr, 0);
+        return install::uninstallAfterParentExit(args[3], int(ended));
+    }
+    if (mode == QLatin1String("uninstall-copy")) {
+        setAppDirPathForTests(args[3]);
+        return install::startUninstallFromTemp();
     }
     if (mode == QLatin1String("entry") && args.size() == 5)
         return writeEntries(args[3], args[4].toInt());

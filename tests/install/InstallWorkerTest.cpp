@@ -318,13 +318,14 @@ TEST_F(InstallWorkerTest, UninstallUndoesEverythingInReverseAndRemovesTheWorking
     testsupport::clearLog();
 
     const WorkerRun run = runWorker(0, options(true, true, true, true, target()));
-    const QStringList titles = QStringList{"Creating uninstall keys...", "Removing user data...",
-                                           "Creating desktop links...", "Creating quick launch links...",
-                                           "Creating start menu links..."}
-        + repeated(kFiles, fileCount());
+    // The entry, by which the uninstall is found, goes last.
+    const QStringList titles = QStringList{"Removing user data...", "Creating desktop links...",
+                                           "Creating quick launch links...", "Creating start menu links..."}
+        + repeated(kFiles, fileCount()) + QStringList{"Creating uninstall keys..."};
     EXPECT_EQ(run.progress, steps(titles) + QList<Progress>{kDone});
     EXPECT_EQ(run.finished, QList<bool>{true});
-    EXPECT_TRUE(testsupport::logContains(QString("uninstall (%1/%1) Installing files...").arg(fileCount() + 5)));
+    EXPECT_TRUE(
+        testsupport::logContains(QString("uninstall (%1/%1) Creating uninstall keys...").arg(fileCount() + 5)));
 
     QStringList reversed;
     for (const QString& name : launcherFileNames())
@@ -394,12 +395,16 @@ TEST_F(InstallWorkerTest, RefusesAnEmptyOrRelativePath)
 }
 
 // The folder is checked where the install runs, too: one that holds files
-// of others, or a file in place of a folder, gets nothing.
+// of others (the home folder among them), or a file in place of a folder,
+// gets nothing, and nothing is written for it: no shortcut, nor a folder to
+// hold one.
 TEST_F(InstallWorkerTest, RefusesAFolderThatIsNotItsOwn)
 {
     const QString file = testsupport::writeFile(testsupport::rootDir() + "/a file", "mine");
     testsupport::writeFile(target() + "/notes.txt", "mine");
-    for (const QString& path : {target(), file, file + "/Games"}) {
+    testsupport::writeFile(testsupport::homeDir() + "/Documents/letter.txt", "mine");
+    const QMap<QString, QString> home = testsupport::describeTree(testsupport::homeDir());
+    for (const QString& path : {target(), file, file + "/Games", testsupport::homeDir()}) {
         SCOPED_TRACE(path.toStdString());
         testsupport::clearLog();
         const WorkerRun run = runWorker(1, options(true, false, true, false, path));
@@ -407,7 +412,7 @@ TEST_F(InstallWorkerTest, RefusesAFolderThatIsNotItsOwn)
         EXPECT_EQ(run.finished, QList<bool>{false});
         EXPECT_TRUE(testsupport::logContains("InstallWorker failed: not a folder to install into: \"" + path + "\""));
         EXPECT_EQ(installedFiles(), QStringList());
-        EXPECT_FALSE(QFileInfo::exists(linkPath(kDesktop)));
+        EXPECT_EQ(testsupport::describeTree(testsupport::homeDir()), home);
         EXPECT_FALSE(entryExists());
     }
     EXPECT_EQ(testsupport::readFile(file), "mine");

@@ -1,15 +1,17 @@
-// Installs cut short and installs at once, each install a process of its
-// own (install_probe) with the test's home, XDG folders and a TMPDIR of its
-// own; some on a file system that behaves as FAT or NFS do.
+// Installs and uninstalls cut short, and installs at once, each a process
+// of its own (install_probe) with the test's home, XDG folders and a TMPDIR
+// of its own; some on a file system that behaves as FAT or NFS do.
 
 #include "core/Paths.h"
 #include "install/InstallJournal.h"
 #include "install/InstallWorker.h"
 #include "install/LauncherFiles.h"
+#include "install/WriteUninstallRegistry.h"
 #include "platform/FileLock.h"
 #include "platform/SaveFile.h"
 #include "platform/ShellLink.h"
 #include "tests/install/InstallFixture.h"
+#include "tests/support/PrivateMount.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -186,6 +188,146 @@ TEST_F(InterruptedInstallTest, ACutOffReinstallIsRolledBackFirst)
         EXPECT_EQ(hiddenEntries(into), QStringList());
         EXPECT_EQ(hiddenEntries(testsupport::homeDir() + "/.local/share/applications"), QStringList());
     }
+}
+
+// An uninstall killed right after each of its removals in turn: the player
+// is never stuck. What finds the uninstall goes last: an entry is left as
+// long as anything of the installation is, and the record of the launcher's
+// files as long as one of them is. While the launcher and its entry are
+// whole, the entry's command runs the uninstall again; past that, an
+// install into the folder succeeds. Either way the uninstall that follows
+// leaves the folder and the home as one that was not cut off does.
+TEST_F(InterruptedInstallTest, ACutOffUninstallIsFinished)
+{
+    // Some hundred installs: on volumes in memory, where a flush costs nothing.
+    const QString games = testsupport::rootDir() + "/Games";
+    testsupport::PrivateMount gamesVolume(games, 64 * 1024 * 1024, false);
+    testsupport::PrivateMount homeVolume(testsupport::homeDir(), 64 * 1024 * 1024, false);
+    if (!gamesVolume.isMounted() || !homeVolume.isMounted())
+        GTEST_SKIP() << "cannot mount a volume of its own: " << gamesVolume.error().toStdString();
+    testsupport::writeFile(games + "/Mine/notes.txt", "the player's");
+    const QString into = games + "/QMX_EN";
+    const QString record = into + "/QMXLauncher.files";
+    const auto installWithData = [&] {
+        ASSERT_EQ(install(into), 0);
+        for (const char* file : {"Update/a.7z", "UpdateTemp/c1/patch.conf", "Game/bin/qmx_x64.exe",
+                                 "Game/data/level1.pak", "log.txt", "QMXLauncher.conf", "Session.conf"})
+            testsupport::writeFile(into + "/" + file, "x");
+        testsupport::writeFile(specialFolderPath(SpecialFolder::ProductData, false) + "state.json", "{}");
+    };
+    const auto uninstall = [&](const QString& shim) { return runProbe({"uninstall", into}, shim); };
+    const auto launcherFilesLeft = [&] {
+        int left = 0;
+        for (const QString& name : install::launcherFileNames())
+            left += QFileInfo::exists(into + "/" + name) ? 1 : 0;
+        return left;
+    };
+    const auto entryDescribesIt = [&] {
+        return install::WriteUninstallRegistry::describes(storedEntry(), into);
+    };
+
+    installWithData();
+    ASSERT_EQ(uninstall(QString()), 0);
+    const QMap<QString, QString> uninstalledGames = testsupport::describeTree(games);
+    const QMap<QString, QString> uninstalledHome = testsupport::describeTree(testsupport::homeDir());
+
+    int cutOff = 0;
+    for (int removals = 1; removals < 1000; ++removals) {
+        SCOPED_TRACE("killed after removal " + std::to_string(removals));
+        installWithData();
+        const int result = uninstall("kill-after-removal:" + QString::number(removals));
+        if (result == 0)
+            break; // it made fewer removals: every one was cut after
+        ASSERT_EQ(result, -1);
+        ++cutOff;
+        const int left = launcherFilesLeft();
+        const bool working = QFileInfo::exists(into + "/Game") || QFileInfo::exists(into + "/log.txt");
+        if (left > 0 || working)
+            EXPECT_TRUE(entryDescribesIt());
+        if (left > 0)
+            EXPECT_TRUE(QFileInfo::exists(record));
+
+        if (left == fileCount() && entryDescribesIt()) {
+            EXPECT_EQ(uninstall(QString()), 0);
+        } else {
+            ASSERT_EQ(install(into), 0) << "an install into the folder is refused";
+            EXPECT_EQ(uninstall(QString()), 0);
+        }
+        ASSERT_EQ(testsupport::describeTree(games), uninstalledGames);
+        ASSERT_EQ(testsupport::describeTree(testsupport::homeDir()), uninstalledHome);
+    }
+    // Past every launcher file: the kills did land.
+    EXPECT_GT(cutOff, fileCount());
+}
+
+// The first stage of an uninstall, killed while it copies the launcher into
+// the Temp folder, leaves its copy there. A later uninstall removes the
+// copies of uninstalls that have ended, and none that is still in use: one
+// that a first stage still copies into, or one that a program runs from
+// (the second stage); nor a folder of that name that is no such copy.
+TEST_F(InterruptedInstallTest, ALaterUninstallRemovesTheCopiesOfEndedOnes)
+{
+    ASSERT_EQ(install(target()), 0);
+    const QString temp = tempFolderPath(false);
+    const auto newCopy = [&](const QStringList& before) {
+        QStringList made = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : before)
+            made.removeAll(name);
+        return made.size() == 1 ? temp + made.first() : QString();
+    };
+    // A launcher file that is a pipe: a first stage copies up to it and waits
+    // there for the rest, as long as the test holds the pipe open.
+    const QString pipe = source() + "/" + install::launcherFileNames().at(fileCount() / 2);
+    QFile::remove(pipe);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const auto copying = [&](QProcess& stage, int* feed) {
+        const QStringList before = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        startProbe(stage, {"uninstall-copy", source()}, QString());
+        QElapsedTimer timer;
+        timer.start();
+        while ((*feed = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0
+               && timer.elapsed() < 20000 && stage.state() == QProcess::Running)
+            QThread::msleep(5);
+        return newCopy(before);
+    };
+
+    QProcess killedStage;
+    int killedFeed = -1;
+    const QString killedCopy = copying(killedStage, &killedFeed);
+    ASSERT_GE(killedFeed, 0) << "the first stage did not reach the pipe";
+    ASSERT_FALSE(killedCopy.isEmpty());
+    killedStage.kill();
+    ASSERT_TRUE(killedStage.waitForFinished(10000));
+    ::close(killedFeed);
+
+    QProcess liveStage;
+    int liveFeed = -1;
+    const QString liveCopy = copying(liveStage, &liveFeed);
+    ASSERT_GE(liveFeed, 0) << "the first stage did not reach the pipe";
+    ASSERT_FALSE(liveCopy.isEmpty());
+
+    // A copy that a program runs from, as the second stage does.
+    const QString runCopy = temp + "qm_5e7a";
+    ASSERT_TRUE(testsupport::copyFiles(killedCopy, runCopy));
+    QFile::remove(runCopy + "/QMXLauncher.exe");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", runCopy + "/QMXLauncher.exe"));
+    QProcess running;
+    running.start(runCopy + "/QMXLauncher.exe", {"60"});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    const QString notACopy = QFileInfo(testsupport::writeFile(temp + "qm_beef/notes.txt", "mine")).path();
+
+    EXPECT_EQ(runProbe({"uninstall", target()}), 0);
+    EXPECT_FALSE(entryExists());
+    EXPECT_FALSE(QFileInfo::exists(killedCopy));
+    EXPECT_TRUE(QFileInfo::exists(liveCopy));
+    EXPECT_TRUE(QFileInfo::exists(runCopy + "/QMXLauncher.exe"));
+    EXPECT_EQ(testsupport::readFile(notACopy + "/notes.txt"), "mine");
+
+    running.kill();
+    running.waitForFinished(10000);
+    liveStage.kill();
+    liveStage.waitForFinished(10000);
+    ::close(liveFeed);
 }
 
 // Two installs write the uninstall entry at the same time, over and over:

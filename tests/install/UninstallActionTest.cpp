@@ -114,7 +114,8 @@ TEST_F(UninstallActionTest, StageTwoWaitsForStageOneThenRemovesTheInstallation)
     EXPECT_EQ(runUninstallAction(handOver(&path, &pid)), 0);
     EXPECT_EQ(testsupport::readFile(markerPath()), "present\n");
 
-    // The worker's uninstall, every job from the entry back to the first file.
+    // The worker's uninstall, every job from the last back to the first
+    // file, and then the entry.
     QStringList handled;
     for (const QString& line : testsupport::logLines()) {
         const QRegularExpressionMatch m =
@@ -122,10 +123,11 @@ TEST_F(UninstallActionTest, StageTwoWaitsForStageOneThenRemovesTheInstallation)
         if (m.hasMatch())
             handled << m.captured(2);
     }
-    QStringList titles = {"Creating uninstall keys...", "Removing user data...", "Creating desktop links...",
-                          "Creating quick launch links...", "Creating start menu links..."};
+    QStringList titles = {"Removing user data...", "Creating desktop links...", "Creating quick launch links...",
+                          "Creating start menu links..."};
     for (int i = 0; i < fileCount(); ++i)
         titles << "Installing files...";
+    titles << "Creating uninstall keys...";
     EXPECT_EQ(handled, titles);
 
     EXPECT_FALSE(entryExists());

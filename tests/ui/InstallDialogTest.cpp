@@ -200,6 +200,18 @@ TEST_F(InstallDialogTest, InstallsOnlyIntoAFolderOfItsOwn)
                                  "QMXLauncher.conf.unreadable"})
             testsupport::writeFile(dir + "/" + file, "x");
     };
+    // What an uninstall of an earlier release left when it was cut off while
+    // it removed the working data, after the launcher's files, their record
+    // and the entry: the settings, every subfolder of the launcher's files,
+    // emptied, and what was left of the rest.
+    const auto cutOffUninstall = [](const QString& dir) {
+        for (const QString& name : install::launcherFileNames()) {
+            if (name.contains('/'))
+                QDir().mkpath(dir + "/" + name.section('/', 0, 0));
+        }
+        for (const char* file : {"Game/bin/qmx_x64.exe", "log.txt", "QMXLauncher.conf", "Session.conf"})
+            testsupport::writeFile(dir + "/" + file, "x");
+    };
     const struct {
         const char* what;
         QString path;
@@ -220,6 +232,18 @@ TEST_F(InstallDialogTest, InstallsOnlyIntoAFolderOfItsOwn)
              testsupport::writeFile(dir + "/notes.txt", "mine");
          },
          kNotEmpty},
+        {"a folder like an uninstall cut off in the working data left, without the settings", games + "/NoSettings",
+         [&](const QString& dir) {
+             cutOffUninstall(dir);
+             QFile::remove(dir + "/QMXLauncher.conf");
+         },
+         kNotEmpty},
+        {"a folder like an uninstall cut off in the working data left, with a file of others", games + "/CutOffShared",
+         [&](const QString& dir) {
+             cutOffUninstall(dir);
+             testsupport::writeFile(dir + "/notes.txt", "mine");
+         },
+         kNotEmpty},
         {"the folder that holds all the games", games, [](const QString&) {}, kNotEmpty},
         {"the home folder itself", testsupport::homeDir(), [](const QString&) {}, kNotEmpty},
         {"a folder that does not exist yet", games + "/QMX_EN", [](const QString&) {}, {}},
@@ -227,6 +251,7 @@ TEST_F(InstallDialogTest, InstallsOnlyIntoAFolderOfItsOwn)
         {"a folder with the settings put there beforehand", games + "/Prepared",
          [](const QString& dir) { testsupport::writeFile(dir + "/QMXLauncher.conf", "{\"update_url\": \"x\"}"); }, {}},
         {"a folder holding an installation", games + "/Installed", writeInstallation, {}},
+        {"a folder an uninstall cut off in the working data left", games + "/CutOff", cutOffUninstall, {}},
         {"a folder an uninstall has emptied", games + "/Uninstalled",
          [](const QString& dir) {
              QDir().mkpath(dir + "/platforms");
