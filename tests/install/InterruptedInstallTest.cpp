@@ -242,10 +242,12 @@ TEST_F(InterruptedInstallTest, ACutOffUninstallIsFinished)
         ++cutOff;
         const int left = launcherFilesLeft();
         const bool working = QFileInfo::exists(into + "/Game") || QFileInfo::exists(into + "/log.txt");
-        if (left > 0 || working)
+        if (left > 0 || working) {
             EXPECT_TRUE(entryDescribesIt());
-        if (left > 0)
+        }
+        if (left > 0) {
             EXPECT_TRUE(QFileInfo::exists(record));
+        }
 
         if (left == fileCount() && entryDescribesIt()) {
             EXPECT_EQ(uninstall(QString()), 0);
