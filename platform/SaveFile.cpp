@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -211,18 +212,38 @@ mode_t modeOf(QFileDevice::Permissions permissions)
     return mode;
 }
 
-// The whole-file write: fill puts the content into the temporary file, which
-// then takes the path's place. mode < 0: that of a plain file replaced, or
+// Renames from to a name that nothing stands at; fails with EEXIST when
+// something does.
+bool renameToFreeName(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename so (some FUSE and network ones):
+    // looked at first, which only a process racing for the same name beats.
+    struct stat taken = {};
+    if (::lstat(to.constData(), &taken) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// The whole-file write: fill puts the content into a temporary file, which
+// then takes its place at target, replacing what stands there or only at a
+// name that is free. The temporary file is one of the writes of the file at
+// owner, beside it, so that the leftover cleaning of that file takes it
+// when the write is cut off. mode < 0: that of a plain file replaced, or
 // the default for new files.
-QFileDevice::FileError writeWhole(const QString& path, int mode, const std::function<QFileDevice::FileError(int)>& fill)
+QFileDevice::FileError writeWhole(const QFileInfo& owner, const QByteArray& target, bool replace, int mode,
+                                  const std::function<QFileDevice::FileError(int)>& fill)
 {
     // The folder the name stands in, not the one a link there points into.
-    const QFileInfo info(path);
-    const QString dir = info.absolutePath();
-    const QString name = info.fileName();
+    const QString dir = owner.absolutePath();
+    const QString name = owner.fileName();
     if (name.isEmpty())
         return QFileDevice::OpenError;
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     if (mode < 0) {
         struct stat old = {};
         if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
@@ -250,9 +271,24 @@ QFileDevice::FileError writeWhole(const QString& path, int mode, const std::func
     if (::fsync(fd.get()) != 0)
         return fail(QFileDevice::WriteError);
     // Still locked while it takes its place, so no cleaning can take it.
-    if (::rename(temp.constData(), target.constData()) != 0)
+    if (replace ? ::rename(temp.constData(), target.constData()) != 0 : !renameToFreeName(temp, target))
         return fail(QFileDevice::RenameError);
     return QFileDevice::NoError;
+}
+
+QFileDevice::FileError writeWhole(const QString& path, int mode, const std::function<QFileDevice::FileError(int)>& fill)
+{
+    const QFileInfo info(path);
+    return writeWhole(info, QFile::encodeName(info.absoluteFilePath()), true, mode, fill);
+}
+
+// Opens the source of a copy: a file that can be read, not a folder.
+int openSource(const QString& from, int flags, struct stat* info)
+{
+    Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | flags));
+    if (in.get() < 0 || ::fstat(in.get(), info) != 0 || S_ISDIR(info->st_mode))
+        return -1;
+    return in.release();
 }
 
 } // namespace
@@ -268,11 +304,21 @@ QFileDevice::FileError saveWholeFile(const QString& path, const QByteArray& byte
 
 QFileDevice::FileError copyWholeFile(const QString& from, const QString& path)
 {
-    const Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info = {};
-    if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || S_ISDIR(info.st_mode))
+    const Descriptor in(openSource(from, 0, &info));
+    if (in.get() < 0)
         return QFileDevice::OpenError;
     return writeWhole(path, int(info.st_mode & 0777), [&in](int fd) { return copyContent(in.get(), fd); });
+}
+
+QFileDevice::FileError copyWholeFileAside(const QString& from, const QString& path)
+{
+    struct stat info = {};
+    const Descriptor in(openSource(from, O_NOFOLLOW, &info));
+    if (in.get() < 0)
+        return QFileDevice::OpenError;
+    return writeWhole(QFileInfo(from), QFile::encodeName(QFileInfo(path).absoluteFilePath()), false,
+                      int(info.st_mode & 07777), [&in](int fd) { return copyContent(in.get(), fd); });
 }
 
 void removeWriteLeftovers(const QString& path)
@@ -343,20 +389,10 @@ bool copyAside(const QByteArray& current, const struct stat& old, const QByteArr
         target.truncate(int(length));
         return ::symlink(target.constData(), kept.constData()) == 0;
     }
-    const Descriptor in(::open(current.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.get() < 0)
-        return false;
-    const Descriptor out(::open(kept.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.get() < 0)
-        return false;
-    if (copyContent(in.get(), out.get()) != QFileDevice::NoError || ::fchmod(out.get(), old.st_mode & 07777) != 0
-        || ::fsync(out.get()) != 0) {
-        const int reason = errno;
-        ::unlink(kept.constData());
-        errno = reason;
-        return false;
-    }
-    return true;
+    // Under a temporary name until it is whole: a copy cut off is a
+    // leftover of a write, never a kept file that a roll-back would put in
+    // place of the good one.
+    return copyWholeFileAside(QFile::decodeName(current), QFile::decodeName(kept)) == QFileDevice::NoError;
 }
 
 } // namespace

@@ -30,6 +30,13 @@ QFileDevice::FileError saveWholeFile(const QString& path, const QByteArray& byte
 // what it held.
 QFileDevice::FileError copyWholeFile(const QString& from, const QString& path);
 
+// Copies the file at from (the file itself, not what a link there points
+// to) to a new name beside it in the same way, with from's permissions. The
+// temporary file is one of from's own writes, so that the leftover cleaning
+// of from takes it when the copy is cut off; what stands at path is never
+// replaced (errno EEXIST).
+QFileDevice::FileError copyWholeFileAside(const QString& from, const QString& path);
+
 // Whether a directory entry is the temporary file of a whole-file write, and
 // of which file: its name then, else an empty text.
 QString temporaryFileTarget(const QString& entryName);

@@ -4,6 +4,7 @@
 
 #include "core/Paths.h"
 #include "install/InstallJournal.h"
+#include "install/InstalledFilesJob.h"
 #include "install/LauncherFiles.h"
 #include "platform/FileLock.h"
 #include "tests/install/InstallFixture.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,15 +48,20 @@ protected:
         }
     }
 
-    // An install probe; shim names the file system it sees, empty for this one.
-    void startProbe(QProcess& probe, const QStringList& arguments, const QString& shim) const
+    // An install probe; shim names the file system it sees, empty for this
+    // one; kill the step it is killed at (KILL_AT_STEP, KILL_STEPS_ON), none
+    // when empty.
+    void startProbe(QProcess& probe, const QStringList& arguments, const QString& shim,
+                    const QMap<QString, QString>& kill = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString tmp = testsupport::rootDir() + "/tmp";
         QDir().mkpath(tmp);
         environment.insert("TMPDIR", tmp);
-        if (!shim.isEmpty()) {
+        if (!shim.isEmpty() || !kill.isEmpty()) {
             environment.insert("FILE_SYSTEM_SHIM", shim);
+            for (auto it = kill.begin(); it != kill.end(); ++it)
+                environment.insert(it.key(), it.value());
             environment.insert("LD_PRELOAD", LAUNCHER_FILE_SYSTEM_SHIM);
             // A sanitizer build's runtime would want to be loaded first.
             environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
@@ -64,10 +72,12 @@ protected:
         ASSERT_TRUE(probe.waitForStarted(10000));
     }
 
-    int runProbe(const QStringList& arguments, const QString& shim = QString()) const
+    // The probe's exit code, or -1 when it was killed.
+    int runProbe(const QStringList& arguments, const QString& shim = QString(),
+                 const QMap<QString, QString>& kill = {}) const
     {
         QProcess probe;
-        startProbe(probe, arguments, shim);
+        startProbe(probe, arguments, shim, kill);
         if (!probe.waitForFinished(60000)) {
             probe.kill();
             probe.waitForFinished(5000);
@@ -172,6 +182,84 @@ TEST_F(InterruptedInstallTest, ACutOffReinstallIsRolledBackFirst)
         EXPECT_EQ(testsupport::describeTree(into), newTree);
         EXPECT_EQ(hiddenEntries(into), QStringList());
         EXPECT_EQ(hiddenEntries(testsupport::homeDir() + "/.local/share/applications"), QStringList());
+    }
+}
+
+// A re-install and a self-update killed at each step in turn that touches
+// a few launcher files (the first, one in a subfolder, the executable and
+// the record of files; the others take the same steps), on a file system
+// with hard links and on one without, where the old files are kept as
+// copies; then the launcher starts there. The installation is then wholly
+// the old one or wholly the new one, every file as it came: what was cut
+// off before its list had run is rolled back, what was cut off after is
+// finished, and nothing hidden is left.
+TEST_F(InterruptedInstallTest, AKillAtAnyStepLeavesTheOldOrTheNewInstallation)
+{
+    const QStringList names = install::launcherFileNames();
+    const auto inFolder =
+        std::find_if(names.begin(), names.end(), [](const QString& name) { return name.contains('/'); });
+    ASSERT_NE(inFolder, names.end());
+    const QString swept = QStringList{QFileInfo(names.first()).fileName(), QFileInfo(*inFolder).fileName(),
+                                      install::launcherExeName(), install::installedFilesRecordName()}
+                              .join('/');
+    const struct {
+        const char* what;
+        const char* mode;
+        const char* shim;
+    } cases[] = {
+        {"a re-install, with hard links", "install", ""},
+        {"a re-install, without hard links", "install", "no-hard-links"},
+        {"a self-update, with hard links", "update", ""},
+        {"a self-update, without hard links", "update", "no-hard-links"},
+    };
+    // What differs from the expected tree, for the failure message.
+    const auto differences = [](const QMap<QString, QString>& tree, const QMap<QString, QString>& expected) {
+        QStringList paths;
+        for (auto it = tree.begin(); it != tree.end(); ++it) {
+            if (expected.value(it.key()) != it.value())
+                paths << it.key() + " (" + it.value().left(60) + ")";
+        }
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (!tree.contains(it.key()))
+                paths << it.key() + " (missing)";
+        }
+        return paths.join(", ").toStdString();
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString into = testsupport::rootDir() + QString("/Games %1/QMX_EN").arg(++n);
+        const QString old = testsupport::rootDir() + QString("/Old %1").arg(n);
+        publish("v1");
+        ASSERT_EQ(install(into, c.shim), 0);
+        ASSERT_TRUE(testsupport::copyFiles(into, old));
+        const QMap<QString, QString> oldTree = testsupport::describeTree(into);
+        const auto reset = [&] {
+            QDir(into).removeRecursively();
+            return testsupport::copyFiles(old, into) && testsupport::describeTree(into) == oldTree;
+        };
+        publish("v2");
+        ASSERT_EQ(runProbe({c.mode, source(), into}, c.shim), 0);
+        const QMap<QString, QString> newTree = testsupport::describeTree(into);
+        ASSERT_NE(newTree, oldTree);
+        ASSERT_TRUE(reset());
+
+        // Killed at each step in turn, until a run takes all its steps.
+        int step = 0;
+        for (int result = -1; result != 0;) {
+            ASSERT_LT(++step, 1000) << "the run never ended on its own";
+            result = runProbe({c.mode, source(), into}, c.shim,
+                              {{"KILL_AT_STEP", QString::number(step)}, {"KILL_STEPS_ON", swept}});
+            ASSERT_TRUE(result == -1 || result == 0) << "step " << step << ": " << result;
+            ASSERT_EQ(runProbe({"start", into}, c.shim), 0);
+            const QMap<QString, QString> tree = testsupport::describeTree(into);
+            if (result == -1 && tree == oldTree)
+                continue;
+            EXPECT_TRUE(tree == newTree) << "step " << step << ": neither installation: "
+                                         << differences(tree, result == 0 ? newTree : oldTree);
+            ASSERT_TRUE(reset());
+        }
+        EXPECT_GT(step, 1) << "no step was killed";
     }
 }
 
