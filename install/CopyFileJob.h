@@ -1,7 +1,7 @@
 #pragma once
 
 #include "install/InstallJob.h"
-#include "platform/SaveFile.h"
+#include "platform/KeptFile.h"
 
 namespace install {
 

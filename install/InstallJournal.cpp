@@ -9,6 +9,7 @@
 #include "install/LauncherFiles.h"
 #include "install/WriteUninstallRegistry.h"
 #include "platform/FileLock.h"
+#include "platform/KeptFile.h"
 #include "platform/SaveFile.h"
 #include "platform/ShellLink.h"
 #include "platform/SystemError.h"

@@ -6,6 +6,7 @@
 #include "install/InstallWorker.h"
 #include "install/InstalledFilesJob.h"
 #include "install/LauncherFiles.h"
+#include "platform/KeptFile.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "core/SafePath.h"
 #include "install/InstallJournal.h"
 #include "install/InstallTarget.h"
+#include "platform/SaveFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>

@@ -1,13 +1,14 @@
 #include "platform/SaveFile.h"
 
 #include "platform/FileLock.h"
+#include "platform/SideName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -17,50 +18,8 @@ namespace platform {
 
 namespace {
 
-// ".<name>.tmp-" and six letters or digits: hidden, so that a desktop or a
-// file manager does not show it while it exists, and unlike any name a
-// player gives a file.
+// What the temporary file of a write is named: ".<name>.tmp-" and a tag.
 const QString kMarker = QStringLiteral(".tmp-");
-// What a kept file is named: ".<name>.kept-" and a tag of the same kind. No
-// leftover cleaning takes such a name; whoever keeps it lets it go.
-const QString kKeptMarker = QStringLiteral(".kept-");
-const int kRandomLength = 6;
-
-QString randomTag()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString random;
-    for (int i = 0; i < kRandomLength; ++i)
-        random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
-    return random;
-}
-
-QString temporaryName(const QString& name)
-{
-    return QLatin1Char('.') + name + kMarker + randomTag();
-}
-
-bool isTag(const QStringRef& tag)
-{
-    if (tag.size() != kRandomLength)
-        return false;
-    for (const QChar c : tag) {
-        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
-            return false;
-    }
-    return true;
-}
-
-// The name an entry ".<name><marker><tag>" stands beside, else empty.
-QString targetOf(const QString& entryName, const QString& marker)
-{
-    const int suffix = marker.size() + kRandomLength;
-    if (entryName.size() <= 1 + suffix || !entryName.startsWith(QLatin1Char('.'))
-        || entryName.midRef(entryName.size() - suffix, marker.size()) != marker
-        || !isTag(entryName.rightRef(kRandomLength)))
-        return QString();
-    return entryName.mid(1, entryName.size() - 1 - suffix);
-}
 
 class Descriptor
 {
@@ -106,7 +65,7 @@ const int kLockWaitMs = 2000;
 int createLockedTemporary(const QString& dir, const QString& name, QByteArray* tempPath)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = QFile::encodeName(dir + QLatin1Char('/') + temporaryName(name));
+        const QByteArray candidate = QFile::encodeName(dir + QLatin1Char('/') + sideName(name, kMarker, newSideTag()));
         Descriptor fd(::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (fd.get() < 0) {
             if (errno == EEXIST)
@@ -132,8 +91,8 @@ int createLockedTemporary(const QString& dir, const QString& name, QByteArray* t
 }
 
 // Temporary files of earlier writes of name in dir that nobody holds any
-// more: their writer was killed, or a kept file was left by a process that
-// ended. One that is locked belongs to a live writer and stays.
+// more: their writer (a write of the file, or a copy of it kept aside) was
+// killed. One that is locked belongs to a live writer and stays.
 void removeLeftovers(const QString& dir, const QString& name)
 {
     const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
@@ -211,18 +170,38 @@ mode_t modeOf(QFileDevice::Permissions permissions)
     return mode;
 }
 
-// The whole-file write: fill puts the content into the temporary file, which
-// then takes the path's place. mode < 0: that of a plain file replaced, or
+// Renames from to a name that nothing stands at; fails with EEXIST when
+// something does.
+bool renameToFreeName(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename so (some FUSE and network ones):
+    // looked at first, which only a process racing for the same name beats.
+    struct stat taken = {};
+    if (::lstat(to.constData(), &taken) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// The whole-file write: fill puts the content into a temporary file, which
+// then takes its place at target, replacing what stands there or only at a
+// name that is free. The temporary file is one of the writes of the file at
+// owner, beside it, so that the leftover cleaning of that file takes it
+// when the write is cut off. mode < 0: that of a plain file replaced, or
 // the default for new files.
-QFileDevice::FileError writeWhole(const QString& path, int mode, const std::function<QFileDevice::FileError(int)>& fill)
+QFileDevice::FileError writeWhole(const QFileInfo& owner, const QByteArray& target, bool replace, int mode,
+                                  const std::function<QFileDevice::FileError(int)>& fill)
 {
     // The folder the name stands in, not the one a link there points into.
-    const QFileInfo info(path);
-    const QString dir = info.absolutePath();
-    const QString name = info.fileName();
+    const QString dir = owner.absolutePath();
+    const QString name = owner.fileName();
     if (name.isEmpty())
         return QFileDevice::OpenError;
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     if (mode < 0) {
         struct stat old = {};
         if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
@@ -250,9 +229,24 @@ QFileDevice::FileError writeWhole(const QString& path, int mode, const std::func
     if (::fsync(fd.get()) != 0)
         return fail(QFileDevice::WriteError);
     // Still locked while it takes its place, so no cleaning can take it.
-    if (::rename(temp.constData(), target.constData()) != 0)
+    if (replace ? ::rename(temp.constData(), target.constData()) != 0 : !renameToFreeName(temp, target))
         return fail(QFileDevice::RenameError);
     return QFileDevice::NoError;
+}
+
+QFileDevice::FileError writeWhole(const QString& path, int mode, const std::function<QFileDevice::FileError(int)>& fill)
+{
+    const QFileInfo info(path);
+    return writeWhole(info, QFile::encodeName(info.absoluteFilePath()), true, mode, fill);
+}
+
+// Opens the source of a copy: a file that can be read, not a folder.
+int openSource(const QString& from, int flags, struct stat* info)
+{
+    Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | flags));
+    if (in.get() < 0 || ::fstat(in.get(), info) != 0 || S_ISDIR(info->st_mode))
+        return -1;
+    return in.release();
 }
 
 } // namespace
@@ -268,11 +262,21 @@ QFileDevice::FileError saveWholeFile(const QString& path, const QByteArray& byte
 
 QFileDevice::FileError copyWholeFile(const QString& from, const QString& path)
 {
-    const Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     struct stat info = {};
-    if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || S_ISDIR(info.st_mode))
+    const Descriptor in(openSource(from, 0, &info));
+    if (in.get() < 0)
         return QFileDevice::OpenError;
     return writeWhole(path, int(info.st_mode & 0777), [&in](int fd) { return copyContent(in.get(), fd); });
+}
+
+QFileDevice::FileError copyWholeFileAside(const QString& from, const QString& path)
+{
+    struct stat info = {};
+    const Descriptor in(openSource(from, O_NOFOLLOW, &info));
+    if (in.get() < 0)
+        return QFileDevice::OpenError;
+    return writeWhole(QFileInfo(from), QFile::encodeName(QFileInfo(path).absoluteFilePath()), false,
+                      int(info.st_mode & 07777), [&in](int fd) { return copyContent(in.get(), fd); });
 }
 
 void removeWriteLeftovers(const QString& path)
@@ -283,162 +287,7 @@ void removeWriteLeftovers(const QString& path)
 
 QString temporaryFileTarget(const QString& entryName)
 {
-    return targetOf(entryName, kMarker);
-}
-
-QString keptFileTarget(const QString& entryName)
-{
-    return targetOf(entryName, kKeptMarker);
-}
-
-QString newKeepTag()
-{
-    return randomTag();
-}
-
-bool isKeepTag(const QString& tag)
-{
-    return isTag(QStringRef(&tag));
-}
-
-QString keptFilePath(const QString& path, const QString& tag)
-{
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + kKeptMarker + tag;
-}
-
-bool restoreKeptFile(const QString& path, const QString& tag)
-{
-    const QByteArray kept = QFile::encodeName(keptFilePath(path, tag));
-    const QByteArray current = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    struct stat keptInfo = {};
-    if (::lstat(kept.constData(), &keptInfo) != 0)
-        return errno == ENOENT;
-    // Still the same file under both names (it was not replaced yet): a
-    // rename would change nothing and leave the second name.
-    struct stat currentInfo = {};
-    if (::lstat(current.constData(), &currentInfo) == 0 && currentInfo.st_dev == keptInfo.st_dev
-        && currentInfo.st_ino == keptInfo.st_ino)
-        return ::unlink(kept.constData()) == 0;
-    return ::rename(kept.constData(), current.constData()) == 0;
-}
-
-bool removeKeptFile(const QString& path, const QString& tag)
-{
-    return ::unlink(QFile::encodeName(keptFilePath(path, tag)).constData()) == 0 || errno == ENOENT;
-}
-
-namespace {
-
-// A second name for the file at current, made as a copy: a file gets the
-// same bytes and mode, a link the same target. For file systems without
-// second names, where the original has to stay under its own name.
-bool copyAside(const QByteArray& current, const struct stat& old, const QByteArray& kept)
-{
-    if (S_ISLNK(old.st_mode)) {
-        QByteArray target(int(old.st_size) + 1, Qt::Uninitialized);
-        const ssize_t length = ::readlink(current.constData(), target.data(), size_t(target.size()));
-        if (length < 0 || length >= target.size())
-            return false;
-        target.truncate(int(length));
-        return ::symlink(target.constData(), kept.constData()) == 0;
-    }
-    const Descriptor in(::open(current.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.get() < 0)
-        return false;
-    const Descriptor out(::open(kept.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.get() < 0)
-        return false;
-    if (copyContent(in.get(), out.get()) != QFileDevice::NoError || ::fchmod(out.get(), old.st_mode & 07777) != 0
-        || ::fsync(out.get()) != 0) {
-        const int reason = errno;
-        ::unlink(kept.constData());
-        errno = reason;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-KeptFile::~KeptFile()
-{
-    discard();
-}
-
-bool KeptFile::keep(const QString& path, const QString& tag)
-{
-    discard();
-    const QFileInfo info(path);
-    const QByteArray current = QFile::encodeName(info.absoluteFilePath());
-    struct stat old = {};
-    if (info.fileName().isEmpty() || (!tag.isEmpty() && !isKeepTag(tag)))
-        return false;
-    if (::lstat(current.constData(), &old) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(old.st_mode))
-        return false;
-
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString keptTag = tag.isEmpty() ? newKeepTag() : tag;
-        const QString keptPath = keptFilePath(info.absoluteFilePath(), keptTag);
-        const QByteArray kept = QFile::encodeName(keptPath);
-        bool copied = false;
-        if (::link(current.constData(), kept.constData()) != 0) {
-            if (errno == EEXIST) {
-                if (!tag.isEmpty())
-                    return false; // the name given is taken
-                continue;
-            }
-            // No second names here (FAT, exFAT, some FUSE file systems): a
-            // copy instead, so that the name itself always holds a file.
-            if (!copyAside(current, old, kept))
-                return false;
-            copied = true;
-        }
-        // Replaced by someone else in the meantime: not what was there.
-        struct stat now = {};
-        struct stat keptInfo = {};
-        const bool same = ::lstat(current.constData(), &now) == 0 && now.st_dev == old.st_dev
-            && now.st_ino == old.st_ino && ::lstat(kept.constData(), &keptInfo) == 0
-            && (copied || (keptInfo.st_dev == old.st_dev && keptInfo.st_ino == old.st_ino));
-        if (!same) {
-            ::unlink(kept.constData());
-            return false;
-        }
-        m_path = info.absoluteFilePath();
-        m_tag = keptTag;
-        return true;
-    }
-    return false;
-}
-
-QString KeptFile::keptPath() const
-{
-    return isKept() ? keptFilePath(m_path, m_tag) : QString();
-}
-
-bool KeptFile::restore()
-{
-    if (!isKept())
-        return false;
-    if (!restoreKeptFile(m_path, m_tag))
-        return false;
-    release();
-    return true;
-}
-
-void KeptFile::discard()
-{
-    if (isKept())
-        removeKeptFile(m_path, m_tag);
-    release();
-}
-
-void KeptFile::release()
-{
-    m_path.clear();
-    m_tag.clear();
+    return sideNameTarget(entryName, kMarker);
 }
 
 } // namespace platform

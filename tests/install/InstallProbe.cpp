@@ -6,6 +6,10 @@
 //       installs the launcher files of SOURCE into TARGET as the install
 //       dialog does (start menu and desktop shortcuts); exits with 0 when
 //       the install succeeded, else 1;
+//   install_probe LOG update SOURCE TARGET
+//       replaces the launcher files in TARGET by those of SOURCE as the
+//       self-update does once the old launcher has gone; exits with 0 when
+//       every file was replaced, else 1;
 //   install_probe LOG start FOLDER
 //       does what a start of the launcher in FOLDER does first with an
 //       install into it that was cut off; exits with 0;
@@ -98,7 +102,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: install_probe LOG install SOURCE TARGET | start FOLDER | uninstall FOLDER\n"
+        std::fprintf(stderr, "usage: install_probe LOG install|update SOURCE TARGET | start FOLDER | uninstall FOLDER\n"
                              "       | uninstall-copy SOURCE | entry FOLDER COUNT\n");
         return 2;
     }
@@ -108,6 +112,8 @@ int main(int argc, char** argv)
     const QString mode = args[2];
     if (mode == QLatin1String("install") && args.size() == 5)
         return runInstall(args[3], args[4]);
+    if (mode == QLatin1String("update") && args.size() == 5)
+        return install::installLauncherFiles(args[3], args[4]) ? 0 : 1;
     if (mode == QLatin1String("start")) {
         install::finishInterruptedInstall(args[3]);
         return 0;

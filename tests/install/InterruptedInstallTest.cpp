@@ -5,10 +5,11 @@
 #include "core/Paths.h"
 #include "install/InstallJournal.h"
 #include "install/InstallWorker.h"
+#include "install/InstalledFilesJob.h"
 #include "install/LauncherFiles.h"
 #include "install/WriteUninstallRegistry.h"
 #include "platform/FileLock.h"
-#include "platform/SaveFile.h"
+#include "platform/KeptFile.h"
 #include "platform/ShellLink.h"
 #include "tests/install/InstallFixture.h"
 #include "tests/support/PrivateMount.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -52,15 +54,20 @@ protected:
         }
     }
 
-    // An install probe; shim names the file system it sees, empty for this one.
-    void startProbe(QProcess& probe, const QStringList& arguments, const QString& shim) const
+    // An install probe; shim names the file system it sees, empty for this
+    // one; kill the step it is killed at (KILL_AT_STEP, KILL_STEPS_ON), none
+    // when empty.
+    void startProbe(QProcess& probe, const QStringList& arguments, const QString& shim,
+                    const QMap<QString, QString>& kill = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString tmp = testsupport::rootDir() + "/tmp";
         QDir().mkpath(tmp);
         environment.insert("TMPDIR", tmp);
-        if (!shim.isEmpty()) {
+        if (!shim.isEmpty() || !kill.isEmpty()) {
             environment.insert("FILE_SYSTEM_SHIM", shim);
+            for (auto it = kill.begin(); it != kill.end(); ++it)
+                environment.insert(it.key(), it.value());
             environment.insert("LD_PRELOAD", LAUNCHER_FILE_SYSTEM_SHIM);
             // A sanitizer build's runtime would want to be loaded first.
             environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
@@ -71,10 +78,12 @@ protected:
         ASSERT_TRUE(probe.waitForStarted(10000));
     }
 
-    int runProbe(const QStringList& arguments, const QString& shim = QString()) const
+    // The probe's exit code, or -1 when it was killed.
+    int runProbe(const QStringList& arguments, const QString& shim = QString(),
+                 const QMap<QString, QString>& kill = {}) const
     {
         QProcess probe;
-        startProbe(probe, arguments, shim);
+        startProbe(probe, arguments, shim, kill);
         if (!probe.waitForFinished(60000)) {
             probe.kill();
             probe.waitForFinished(5000);
@@ -190,7 +199,7 @@ TEST_F(InterruptedInstallTest, ACutOffReinstallIsRolledBackFirst)
     }
 }
 
-// An uninstall killed right after each of its removals in turn: the player
+// An uninstall killed before each of its removals in turn: the player
 // is never stuck. What finds the uninstall goes last: an entry is left as
 // long as anything of the installation is, and the record of the launcher's
 // files as long as one of them is. While the launcher and its entry are
@@ -215,7 +224,13 @@ TEST_F(InterruptedInstallTest, ACutOffUninstallIsFinished)
             testsupport::writeFile(into + "/" + file, "x");
         testsupport::writeFile(specialFolderPath(SpecialFolder::ProductData, false) + "state.json", "{}");
     };
-    const auto uninstall = [&](const QString& shim) { return runProbe({"uninstall", into}, shim); };
+    // Killed before the removal given, none when 0.
+    const auto uninstall = [&](int killedAt) {
+        if (killedAt == 0)
+            return runProbe({"uninstall", into});
+        return runProbe({"uninstall", into}, QString(),
+                        {{"KILL_AT_STEP", QString::number(killedAt)}, {"KILL_STEPS_OF", "removals"}});
+    };
     const auto launcherFilesLeft = [&] {
         int left = 0;
         for (const QString& name : install::launcherFileNames())
@@ -227,17 +242,17 @@ TEST_F(InterruptedInstallTest, ACutOffUninstallIsFinished)
     };
 
     installWithData();
-    ASSERT_EQ(uninstall(QString()), 0);
+    ASSERT_EQ(uninstall(0), 0);
     const QMap<QString, QString> uninstalledGames = testsupport::describeTree(games);
     const QMap<QString, QString> uninstalledHome = testsupport::describeTree(testsupport::homeDir());
 
     int cutOff = 0;
-    for (int removals = 1; removals < 1000; ++removals) {
-        SCOPED_TRACE("killed after removal " + std::to_string(removals));
+    for (int removal = 1; removal < 1000; ++removal) {
+        SCOPED_TRACE("killed before removal " + std::to_string(removal));
         installWithData();
-        const int result = uninstall("kill-after-removal:" + QString::number(removals));
+        const int result = uninstall(removal);
         if (result == 0)
-            break; // it made fewer removals: every one was cut after
+            break; // it made fewer removals: every one was cut before
         ASSERT_EQ(result, -1);
         ++cutOff;
         const int left = launcherFilesLeft();
@@ -250,10 +265,10 @@ TEST_F(InterruptedInstallTest, ACutOffUninstallIsFinished)
         }
 
         if (left == fileCount() && entryDescribesIt()) {
-            EXPECT_EQ(uninstall(QString()), 0);
+            EXPECT_EQ(uninstall(0), 0);
         } else {
             ASSERT_EQ(install(into), 0) << "an install into the folder is refused";
-            EXPECT_EQ(uninstall(QString()), 0);
+            EXPECT_EQ(uninstall(0), 0);
         }
         ASSERT_EQ(testsupport::describeTree(games), uninstalledGames);
         ASSERT_EQ(testsupport::describeTree(testsupport::homeDir()), uninstalledHome);
@@ -330,6 +345,84 @@ TEST_F(InterruptedInstallTest, ALaterUninstallRemovesTheCopiesOfEndedOnes)
     liveStage.kill();
     liveStage.waitForFinished(10000);
     ::close(liveFeed);
+}
+
+// A re-install and a self-update killed at each step in turn that touches
+// a few launcher files (the first, one in a subfolder, the executable and
+// the record of files; the others take the same steps), on a file system
+// with hard links and on one without, where the old files are kept as
+// copies; then the launcher starts there. The installation is then wholly
+// the old one or wholly the new one, every file as it came: what was cut
+// off before its list had run is rolled back, what was cut off after is
+// finished, and nothing hidden is left.
+TEST_F(InterruptedInstallTest, AKillAtAnyStepLeavesTheOldOrTheNewInstallation)
+{
+    const QStringList names = install::launcherFileNames();
+    const auto inFolder =
+        std::find_if(names.begin(), names.end(), [](const QString& name) { return name.contains('/'); });
+    ASSERT_NE(inFolder, names.end());
+    const QString swept = QStringList{QFileInfo(names.first()).fileName(), QFileInfo(*inFolder).fileName(),
+                                      install::launcherExeName(), install::installedFilesRecordName()}
+                              .join('/');
+    const struct {
+        const char* what;
+        const char* mode;
+        const char* shim;
+    } cases[] = {
+        {"a re-install, with hard links", "install", ""},
+        {"a re-install, without hard links", "install", "no-hard-links"},
+        {"a self-update, with hard links", "update", ""},
+        {"a self-update, without hard links", "update", "no-hard-links"},
+    };
+    // What differs from the expected tree, for the failure message.
+    const auto differences = [](const QMap<QString, QString>& tree, const QMap<QString, QString>& expected) {
+        QStringList paths;
+        for (auto it = tree.begin(); it != tree.end(); ++it) {
+            if (expected.value(it.key()) != it.value())
+                paths << it.key() + " (" + it.value().left(60) + ")";
+        }
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (!tree.contains(it.key()))
+                paths << it.key() + " (missing)";
+        }
+        return paths.join(", ").toStdString();
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString into = testsupport::rootDir() + QString("/Games %1/QMX_EN").arg(++n);
+        const QString old = testsupport::rootDir() + QString("/Old %1").arg(n);
+        publish("v1");
+        ASSERT_EQ(install(into, c.shim), 0);
+        ASSERT_TRUE(testsupport::copyFiles(into, old));
+        const QMap<QString, QString> oldTree = testsupport::describeTree(into);
+        const auto reset = [&] {
+            QDir(into).removeRecursively();
+            return testsupport::copyFiles(old, into) && testsupport::describeTree(into) == oldTree;
+        };
+        publish("v2");
+        ASSERT_EQ(runProbe({c.mode, source(), into}, c.shim), 0);
+        const QMap<QString, QString> newTree = testsupport::describeTree(into);
+        ASSERT_NE(newTree, oldTree);
+        ASSERT_TRUE(reset());
+
+        // Killed at each step in turn, until a run takes all its steps.
+        int step = 0;
+        for (int result = -1; result != 0;) {
+            ASSERT_LT(++step, 1000) << "the run never ended on its own";
+            result = runProbe({c.mode, source(), into}, c.shim,
+                              {{"KILL_AT_STEP", QString::number(step)}, {"KILL_STEPS_ON", swept}});
+            ASSERT_TRUE(result == -1 || result == 0) << "step " << step << ": " << result;
+            ASSERT_EQ(runProbe({"start", into}, c.shim), 0);
+            const QMap<QString, QString> tree = testsupport::describeTree(into);
+            if (result == -1 && tree == oldTree)
+                continue;
+            EXPECT_TRUE(tree == newTree) << "step " << step << ": neither installation: "
+                                         << differences(tree, result == 0 ? newTree : oldTree);
+            ASSERT_TRUE(reset());
+        }
+        EXPECT_GT(step, 1) << "no step was killed";
+    }
 }
 
 // Two installs write the uninstall entry at the same time, over and over:
