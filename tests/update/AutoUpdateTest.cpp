@@ -548,6 +548,11 @@ TEST_F(UpdateJobTest, ContentNamesAndIdsMustBePlainFileNames)
         {"qmx_full_1.0.0.7z", "../escape"},
         {"qmx_full_1.0.0.7z", ""},
         {"qmx_full_1.0.0.7z", "a/b"},
+        // Hidden: the launcher's own notes in "Update", and any other.
+        {".game-files", "qmx_full_1.0.0"},
+        {".game-unpack", "qmx_full_1.0.0"},
+        {".launcher-handover", "qmx_full_1.0.0"},
+        {"qmx_full_1.0.0.7z", ".qmx_full_1.0.0"},
     };
     publish({v100});
     for (const auto& c : cases) {
