@@ -11,12 +11,22 @@
 #include "net/HttpConnection.h"
 #include "update/AutoUpdate.h"
 
+namespace {
+
+// "name" becomes a file in "Update" and "id" a directory in "UpdateTemp";
+// either one that is not a plain file name would reach outside them. The
+// launcher keeps its own notes there as hidden files (".game-files"), which
+// a hidden name could stand for; no content needs one.
+bool isContentFileName(const QString& name)
+{
+    return isPlainFileName(name) && !name.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
 bool AutoUpdate::downloadContent(const UpdateContent& content, DownloadedContent& out)
 {
-    // "name" becomes a file in "Update" and "id" a directory in
-    // "UpdateTemp"; either one that is not a plain file name would reach
-    // outside them.
-    if (!isPlainFileName(content.name()) || !isPlainFileName(content.id())) {
+    if (!isContentFileName(content.name()) || !isContentFileName(content.id())) {
         Log::instance()->critical(QStringLiteral("content name or id is not a plain file name: id \"") + content.id()
                                   + QStringLiteral("\" name \"") + content.name() + QLatin1Char('"'));
         return false;

@@ -108,31 +108,38 @@ std::chrono::milliseconds stallBound()
     return std::chrono::milliseconds(forTests > 0 ? forTests : kStallBoundMs);
 }
 
-// Whether a BitTorrent peer is connected; a web seed's connection is none.
-bool peerConnected(const lt::torrent_handle& torrent, const lt::torrent_status& status)
+// A BitTorrent peer, by its address and port.
+QString peerName(const lt::tcp::endpoint& endpoint)
+{
+    return QStringLiteral("peer ") + QString::fromStdString(endpoint.address().to_string()) + QLatin1Char(':')
+           + QString::number(endpoint.port());
+}
+
+// Each BitTorrent peer connected now, with what it has sent; a web seed's
+// connection is none.
+void notePeers(const lt::torrent_handle& torrent, const lt::torrent_status& status, TorrentStall& stall)
 {
     if (status.num_peers == 0)
-        return false;
+        return;
     std::vector<lt::peer_info> peers;
     try {
         torrent.get_peer_info(peers);
     } catch (const std::exception&) {
-        return false;
+        return;
     }
     for (const lt::peer_info& peer : peers) {
         if (peer.connection_type == lt::peer_info::standard_bittorrent)
-            return true;
+            stall.notePeer(peerName(peer.ip), peer.total_download);
     }
-    return false;
 }
 
-TorrentStall::Look lookAt(const lt::torrent_handle& torrent, const lt::torrent_status& status, bool sessionPaused)
+TorrentStall::Look lookAt(const lt::torrent_status& status, bool sessionPaused)
 {
     TorrentStall::Look look;
     look.verifiedPieces = status.num_pieces;
     look.payloadReceived = status.total_payload_download;
+    look.redundantBytes = status.total_redundant_bytes;
     look.failedBytes = status.total_failed_bytes;
-    look.peerConnected = peerConnected(torrent, status);
     // Nothing is fetched while the session is paused or the files are
     // being looked at.
     look.held = sessionPaused || (status.flags & lt::torrent_flags::paused)
@@ -150,7 +157,7 @@ QString sourceName(const lt::tcp::endpoint& endpoint, const QStringList& webSeed
         if (url.host() == address && url.port(url.scheme() == QLatin1String("https") ? 443 : 80) == endpoint.port())
             return seed;
     }
-    return QStringLiteral("peer ") + address + QLatin1Char(':') + QString::number(endpoint.port());
+    return peerName(endpoint);
 }
 
 // What an alert about this torrent tells of its sources and its files.
@@ -490,11 +497,11 @@ bool AutoUpdate::waitForTorrent(const lt::torrent_handle& torrent, const QString
             if (status.state == lt::torrent_status::seeding)
                 return true;
             const bool sessionPaused = m_jobSession && m_jobSession->is_paused();
-            if (stall.stalled(lookAt(torrent, status, sessionPaused), TorrentStall::Clock::now())) {
+            notePeers(torrent, status, stall);
+            if (stall.stalled(lookAt(status, sessionPaused), TorrentStall::Clock::now())) {
                 const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(stall.bound()).count();
-                log->critical(QStringLiteral("torrent stalled: ") + name
-                              + QStringLiteral(": no new piece and no peer for ") + QString::number(seconds)
-                              + QStringLiteral(" s; ") + stall.answers(webSeeds));
+                log->critical(QStringLiteral("torrent stalled: ") + name + QStringLiteral(": no progress for ")
+                              + QString::number(seconds) + QStringLiteral(" s; ") + stall.answers(webSeeds));
                 return false;
             }
         }

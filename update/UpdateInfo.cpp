@@ -70,6 +70,14 @@ QString UpdateInfo::problem() const
         const QString duplicate = product.duplicateContentId();
         if (!duplicate.isEmpty())
             return QStringLiteral("duplicate content id: ") + productId + QLatin1Char('/') + duplicate;
+        // A patch to the version it applies to would be recorded as leaving
+        // the product where it was, whatever its archive brings: the next
+        // job would take the product for up to date.
+        for (const UpdateContent& content : product.contents()) {
+            if (!content.isFullPackage() && content.versionFrom() == content.versionTo())
+                return QStringLiteral("patch does not change the version: ") + productId + QLatin1Char('/')
+                       + content.id() + QLatin1Char(' ') + content.versionTo().toString();
+        }
     }
     return QString();
 }

@@ -58,7 +58,8 @@ public:
     // reads as a valid version: anything else (120, "") would never be newer
     // than what is installed, and a fresh install would end up to date over
     // an empty game. Neither lists two contents with one "id": an installed
-    // content is known by its id alone.
+    // content is known by its id alone; nor a patch whose "version_to" is
+    // its "version_from".
     QString problem() const;
 };
 

@@ -419,6 +419,19 @@ TEST_F(UpdateJobTest, ManifestsThatCannotBeUsedAreInvalid)
         }
         product["content"] = contents;
     };
+    // 1.1.0 -> 1.1.0 where the archive goes on to 1.2.0; in the launcher,
+    // as an extra content.
+    const auto patchToItsOwnVersion = [this](QJsonObject& product) {
+        QJsonObject patch = findContent(m_release, "qmx_patch_1.1.0_1.2.0")->toJson();
+        patch["version_to"] = patch.value("version_from");
+        QJsonArray contents;
+        for (const QJsonValue& other : product.value("content").toArray()) {
+            if (other.toObject().value("id") != patch.value("id"))
+                contents.append(other);
+        }
+        contents.append(patch);
+        product["content"] = contents;
+    };
     const auto version = [](const QJsonValue& value) {
         return [value](QJsonObject& product) {
             if (value.isUndefined())
@@ -448,6 +461,10 @@ TEST_F(UpdateJobTest, ManifestsThatCannotBeUsedAreInvalid)
          "product version is not a version: qmx/\"one.two\""},
         {"an empty launcher version", "qmx_launcher_en", version(""), true,
          "product version is not a version: qmx_launcher_en/\"\""},
+        {"a game patch to the version it applies to", "qmx", patchToItsOwnVersion, true,
+         "patch does not change the version: qmx/qmx_patch_1.1.0_1.2.0 1.1.0"},
+        {"a launcher patch to the version it applies to", "qmx_launcher_en", patchToItsOwnVersion, false,
+         "patch does not change the version: qmx_launcher_en/qmx_patch_1.1.0_1.2.0 1.1.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -548,6 +565,11 @@ TEST_F(UpdateJobTest, ContentNamesAndIdsMustBePlainFileNames)
         {"qmx_full_1.0.0.7z", "../escape"},
         {"qmx_full_1.0.0.7z", ""},
         {"qmx_full_1.0.0.7z", "a/b"},
+        // Hidden: the launcher's own notes in "Update", and any other.
+        {".game-files", "qmx_full_1.0.0"},
+        {".game-unpack", "qmx_full_1.0.0"},
+        {".launcher-handover", "qmx_full_1.0.0"},
+        {"qmx_full_1.0.0.7z", ".qmx_full_1.0.0"},
     };
     publish({v100});
     for (const auto& c : cases) {

@@ -751,7 +751,7 @@ TEST_F(TorrentJobTest, ATorrentWhoseWebSeedCannotServeItEndsAfterTheBound)
         const QStringList criticals = criticalLines();
         ASSERT_EQ(criticals.filter("torrent stalled: ").size(), 1) << criticals.join('\n').toStdString();
         const QRegularExpression line("torrent stalled: " + QRegularExpression::escape(kFull120)
-                                      + ": no new piece and no peer for 4 s; " + c.answer + "$");
+                                      + ": no progress for 4 s; " + c.answer + "$");
         EXPECT_TRUE(line.match(criticals.filter("torrent stalled: ").first()).hasMatch())
             << criticals.join('\n').toStdString();
         EXPECT_TRUE(logContains("failed to wait for torrent: " + kFull120));
@@ -784,6 +784,63 @@ TEST_F(TorrentJobTest, ASlowButSteadyWebSeedFinishes)
     EXPECT_EQ(job.result, UpdateDone);
     expectGameIs(v120);
     EXPECT_TRUE(criticalLines().isEmpty()) << criticalLines().join('\n').toStdString();
+}
+
+// A connected peer holds a torrent only by what it delivers. With the web
+// seed gone (404), a peer that has no piece, as every other launcher then
+// has, or one that claims every piece and never unchokes, gives nothing: the
+// job ends with 6 after the bound, and the line names the peer. A peer that
+// sends one good block and then the same block again and again ends the
+// same way, though not named: what was had already cannot pass. A peer that
+// delivers good pieces, each taking longer than the bound, finishes.
+TEST_F(TorrentJobTest, APeerHoldsATorrentOnlyByWhatItDelivers)
+{
+    publish({v120});
+    const publish::PublishedContent full = content(kFull120);
+    const qint64 piece = 16384;
+    ASSERT_GT(full.size, 3 * piece);
+    const QString peerData = testsupport::rootDir() + "/peer/" + kFull120;
+    testsupport::writeFile(peerData, testsupport::readFile(full.archivePath));
+    rewriteTorrent(kFull120, true, true);
+    QFile::remove(served(kFull120));
+    const QString seed = QRegularExpression::escape(full.httpUrls.first());
+    setTorrentStallBoundForTests(2000);
+
+    const struct {
+        const char* what;
+        WirePeer::Kind peer;
+        bool finishes;
+        bool gaveNothing; // and the line names it
+    } cases[] = {
+        {"a peer with no piece", WirePeer::Kind::NoPiece, false, true},
+        {"a peer that claims every piece and never unchokes", WirePeer::Kind::EveryPieceChoked, false, true},
+        {"a peer that repeats a block", WirePeer::Kind::RepeatsABlock, false, false},
+        {"a slow seed: a piece takes it twice the bound", WirePeer::Kind::SlowSeed, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOver();
+        WirePeer peer(full.torrentPath, c.peer, peerData, int(piece / 4));
+        testsupport::writeFile(served("announce"), trackerResponse(peer.port()));
+
+        const JobRecord job = runJob();
+        EXPECT_GE(peer.handshakes(), 1);
+        const QStringList stalled = criticalLines().filter("torrent stalled: ");
+        if (c.finishes) {
+            EXPECT_EQ(job.result, UpdateDone);
+            expectGameIs(v120);
+            EXPECT_TRUE(stalled.isEmpty()) << stalled.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(job.result, ErrUpdateDownloadFailed);
+        ASSERT_EQ(stalled.size(), 1) << criticalLines().join('\n').toStdString();
+        const QString named = "; peer 127\\.0\\.0\\.1:" + QString::number(peer.port()) + ": connected, gave nothing";
+        const QRegularExpression line("torrent stalled: " + QRegularExpression::escape(kFull120)
+                                      + ": no progress for 2 s; " + seed + ": 404 Not Found"
+                                      + (c.gaveNothing ? named : QString()) + "$");
+        EXPECT_TRUE(line.match(stalled.first()).hasMatch()) << stalled.first().toStdString();
+        EXPECT_TRUE(QDir(gameDirPath()).isEmpty());
+    }
 }
 
 // The disk under "Update" fills up during a torrent: the job ends with 6 at
