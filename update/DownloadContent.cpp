@@ -11,8 +11,6 @@
 #include "net/HttpConnection.h"
 #include "update/AutoUpdate.h"
 
-namespace {
-
 // "name" becomes a file in "Update" and "id" a directory in "UpdateTemp";
 // either one that is not a plain file name would reach outside them. The
 // launcher keeps its own notes there as hidden files (".game-files"), which
@@ -21,8 +19,6 @@ bool isContentFileName(const QString& name)
 {
     return isPlainFileName(name) && !name.startsWith(QLatin1Char('.'));
 }
-
-} // namespace
 
 bool AutoUpdate::downloadContent(const UpdateContent& content, DownloadedContent& out)
 {

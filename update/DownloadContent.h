@@ -11,3 +11,8 @@ struct DownloadedContent
     QString path;
     UpdateContent content;
 };
+
+// Whether a name from the manifest or a .torrent may name a file in
+// "Update" (or a folder in "UpdateTemp"): a plain file name, and not a
+// hidden one, which could stand for one of the launcher's notes there.
+bool isContentFileName(const QString& name);

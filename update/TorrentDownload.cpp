@@ -425,6 +425,16 @@ bool AutoUpdate::addTorrent(const QByteArray& torrentFile, const QString& saveDi
         log->critical(QStringLiteral("failed to create torrent info: ") + describeError(error));
         return false;
     }
+    // Its files land in "Update" beside the launcher's notes, as a content
+    // named by the manifest does, and are held to the same names.
+    const lt::file_storage& files = info->files();
+    for (const lt::file_index_t file : files.file_range()) {
+        const QString top = QString::fromStdString(files.file_path(file)).section(QLatin1Char('/'), 0, 0);
+        if (!isContentFileName(top)) {
+            log->critical(QStringLiteral("torrent file name is not a plain file name: \"") + top + QLatin1Char('"'));
+            return false;
+        }
+    }
     // Sent to the server as they are: the text must be the fully encoded
     // URL, as a plain HTTP download would request it (toString() would
     // decode "%20" to a space, which no server takes).

@@ -238,6 +238,7 @@ TEST_F(TorrentJobTest, DownloadsFromWebSeedsPeersOrTheDataInPlace)
 TEST_F(TorrentJobTest, FailuresToStartATorrentEndTheJob)
 {
     const QByteArray garbage = "not a torrent";
+    const QByteArray note = "{\"files\": [], \"folders\": []}";
     const QString torrentUrl = m_server->url("/" + kFull120 + ".torrent").toString();
     const struct {
         const char* what;
@@ -260,6 +261,19 @@ TEST_F(TorrentJobTest, FailuresToStartATorrentEndTheJob)
         {"the download folder cannot be made",
          [] { testsupport::writeFile(appDir() + "/Update", "a file in the way"); },
          {"crit", "failed to create update download dir: " + appDir() + "/Update"}},
+        // Saved into "Update", it would take the place of the record of
+        // installed files.
+        {"a .torrent whose file is one of the launcher's notes",
+         [&] {
+             testsupport::writeFile(appDir() + "/Update/.game-files", note);
+             const QString hidden = served(".game-files");
+             testsupport::writeFile(hidden, testsupport::readFile(served(kFull120)));
+             QString error;
+             ASSERT_TRUE(publish::makeTorrent(hidden, {}, {}, served(kFull120 + ".torrent"), &error))
+                 << error.toStdString();
+         },
+         {"crit", "torrent file name is not a plain file name: \".game-files\"",
+          "failed to start torrent: " + kFull120}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,6 +304,10 @@ TEST_F(TorrentJobTest, FailuresToStartATorrentEndTheJob)
         EXPECT_FALSE(logContains("torrent started: "));
         EXPECT_FALSE(logContains("http started: "));
         EXPECT_TRUE(QDir(gameDirPath()).isEmpty());
+        const QString notePath = appDir() + "/Update/.game-files";
+        if (QFileInfo::exists(notePath)) {
+            EXPECT_EQ(testsupport::readFile(notePath), note);
+        }
     }
 }
 
