@@ -16,14 +16,6 @@
 
 namespace {
 
-// Copying a folder onto itself would delete every launcher file: each copy
-// job removes its destination before it reads the source.
-bool isSameDirectory(const QString& a, const QString& b)
-{
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
 // This copy runs from "UpdateTemp/<id>", which the next update job removes
 // with the log beside it: while it acts on an installation, its lines go to
 // that installation's "log.txt", where the launcher it replaces and the one
@@ -94,7 +86,9 @@ int runSelfUpdate(const QHash<int, QVariant>& options)
     Log::instance()->debug(QStringLiteral("Update source: ") + source);
     Log::instance()->debug(QStringLiteral("Update dest: ") + path);
 
-    if (isSameDirectory(source, path)) {
+    // Copying a folder onto itself would delete every launcher file: each
+    // copy job removes its destination before it reads the source.
+    if (isSameResolvedPath(source, path)) {
         Log::instance()->critical(QStringLiteral("Failed to uptate files from ") + source + QStringLiteral(" in ")
                                   + path + QStringLiteral(": the same folder"));
         return 1;
